@@ -1,0 +1,18 @@
+#pragma once
+// Stored text keeps the bytes as read. For display, bytes that form valid
+// UTF-8 are taken as UTF-8 and anything else as Windows-1251, the code page
+// the player's subtitle and list files were first written in.
+#include <string>
+#include <string_view>
+
+namespace orvo {
+
+bool IsValidUtf8(std::string_view bytes);
+
+// Each byte read as Windows-1251, written out as UTF-8.
+std::string Cp1251ToUtf8(std::string_view bytes);
+
+// UTF-8 text for display: the bytes themselves when valid UTF-8, else Cp1251ToUtf8.
+std::string DisplayUtf8(std::string_view bytes);
+
+}  // namespace orvo
