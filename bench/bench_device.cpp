@@ -1,0 +1,260 @@
+// Measures the media device on the real engine and clips: how long an open
+// and an exact seek take (until the frame is on the surface), what a tick's
+// position and length reads cost during playback, and the CPU that playing
+// the 640 x 480 clip takes. Runs under Qt's offscreen platform unless
+// QT_QPA_PLATFORM says otherwise; prints one table.
+#include "platform/MediaDevice.h"
+#include "platform/VideoSurface.h"
+#include "support/FrameCode.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using orvo::MediaDevice;
+using orvo::VideoSurface;
+using orvo::test::DecodeFrameNumber;
+
+std::string Clip(const char* name) { return std::string(ORVO_CLIPS_DIR) + "/" + name; }
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double Us(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
+
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 20000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QEventLoop loop;  // wakes for the posted frame at once, polls every ms
+        QTimer::singleShot(1, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+void RunEventLoopFor(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+struct Stats {
+    std::vector<double> values;
+    void Add(double v) { values.push_back(v); }
+    double Median() const {
+        if (values.empty())
+            return 0;
+        std::vector<double> v = values;
+        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+        return v[v.size() / 2];
+    }
+    double Max() const { return values.empty() ? 0 : *std::max_element(values.begin(), values.end()); }
+};
+
+void Row(const std::string& what, const std::string& value) {
+    std::printf("  %-58s %s\n", what.c_str(), value.c_str());
+}
+
+std::string Fmt(const char* format, double a, double b = 0, double c = 0) {
+    char buffer[128];
+    std::snprintf(buffer, sizeof buffer, format, a, b, c);
+    return buffer;
+}
+
+// CPU seconds per thread name, from /proc.
+std::map<std::string, double> ThreadCpu() {
+    std::map<std::string, double> result;
+    const double tick = double(::sysconf(_SC_CLK_TCK));
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        const auto open = line.find('('), close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos)
+            continue;
+        const std::string name = line.substr(open + 1, close - open - 1);
+        std::istringstream rest(line.substr(close + 2));
+        std::string field;
+        std::vector<std::string> fields;
+        while (rest >> field)
+            fields.push_back(field);
+        if (fields.size() > 12)  // utime and stime are fields 14 and 15 of the line
+            result[name] += (std::stod(fields[11]) + std::stod(fields[12])) / tick;
+    }
+    return result;
+}
+
+double ProcessCpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+int Shown(MediaDevice& device) {
+    VideoSurface* surface = device.Surface();
+    return surface && !surface->Frame().isNull() ? DecodeFrameNumber(surface->Frame()) : -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<char*> args(argv, argv + argc);
+    char platformFlag[] = "-platform";
+    char offscreen[] = "offscreen";
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
+        args.push_back(platformFlag);
+        args.push_back(offscreen);
+    }
+    int count = int(args.size());
+    QApplication app(count, args.data());
+
+    QWidget panel;
+    panel.resize(1024, 768);
+    panel.show();
+    MediaDevice device(MediaDevice::Options{.NullAudio = true});
+    device.SetDisplay(&panel);
+
+    std::printf("bench_device (platform %s, %ld cores online, sound: null output)\n",
+                QGuiApplication::platformName().toUtf8().constData(), ::sysconf(_SC_NPROCESSORS_ONLN));
+
+    // Open: the call, and until frame 0 is on the surface.
+    std::puts("open (10 times each; ms, median / max)");
+    for (const char* name : {"clip320.avi", "clip320.mpg", "clip640.avi"}) {
+        Stats call, visible;
+        for (int i = 0; i < 10; ++i) {
+            device.SetFileName(Clip(name));
+            const quint64 framesBefore = device.Surface()->FrameCount();
+            const auto start = Clock::now();
+            device.Open();
+            call.Add(Ms(Clock::now() - start));
+            WaitUntil([&] { return device.Surface()->FrameCount() > framesBefore && Shown(device) == 0; });
+            visible.Add(Ms(Clock::now() - start));
+        }
+        Row(std::string(name) + ": Open() returns",
+            Fmt("%7.1f / %7.1f", call.Median(), call.Max()));
+        Row(std::string(name) + ": frame 0 on the surface", Fmt("%7.1f / %7.1f", visible.Median(), visible.Max()));
+    }
+
+    // Exact seeks, until the frame asked for is on the surface.
+    std::puts("exact seek (20 targets each; ms, median / max)");
+    for (const char* name : {"clip320.avi", "clip320.mpg", "clip640.avi"}) {
+        device.SetFileName(Clip(name));
+        device.Open();
+        const int n = device.Length();
+        Stats call, visible;
+        int wrong = 0;
+        unsigned seed = 12345;
+        int previous = 0;
+        for (int i = 0; i < 20; ++i) {
+            int target;
+            do {
+                seed = seed * 1103515245u + 12345u;
+                target = int((seed >> 8) % unsigned(n));
+            } while (target == previous);
+            previous = target;
+            const auto start = Clock::now();
+            device.SetPosition(target);
+            call.Add(Ms(Clock::now() - start));
+            wrong += !WaitUntil([&] { return Shown(device) == target; });
+            visible.Add(Ms(Clock::now() - start));
+        }
+        Row(std::string(name) + ": SetPosition() returns", Fmt("%7.1f / %7.1f", call.Median(), call.Max()));
+        Row(std::string(name) + ": frame on the surface" + (wrong ? " (SOME WRONG)" : ""),
+            Fmt("%7.1f / %7.1f", visible.Median(), visible.Max()));
+    }
+
+    // The tick's reads during playback of the 640 x 480 clip.
+    std::puts("position + length read during playback (us)");
+    {
+        device.SetFileName(Clip("clip640.avi"));
+        device.Open();
+        device.Play();
+        Stats reads, lateness;
+        QTimer tick;
+        tick.setInterval(100);
+        auto last = Clock::now();
+        int sink = 0;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            const auto now = Clock::now();
+            lateness.Add(Ms(now - last) - 100.0);
+            last = now;
+            const auto start = Clock::now();
+            sink += device.Position() + device.Length();
+            reads.Add(Us(Clock::now() - start));
+        });
+        tick.start();
+        RunEventLoopFor(4000);
+        tick.stop();
+        Row(Fmt("100 ms tick, %.0f ticks: worst read", double(reads.values.size())),
+            Fmt("%7.2f (median %.2f)", reads.Max(), reads.Median()));
+        Row("100 ms tick: worst lateness of a tick (ms)", Fmt("%7.1f (median %.1f)", lateness.Max(), lateness.Median()));
+
+        Stats tight;
+        for (int i = 0; i < 1000; ++i) {
+            QCoreApplication::processEvents();  // the engine's notices are handled in between
+            const auto start = Clock::now();
+            sink += device.Position() + device.Length();
+            tight.Add(Us(Clock::now() - start));
+        }
+        Row("tight loop, 1000 reads with events between: worst read",
+            Fmt("%7.2f (median %.2f)", tight.Max(), tight.Median()));
+        if (sink == 42)
+            std::puts("");
+    }
+
+    // CPU while playing the 640 x 480 clip for 10 s.
+    std::puts("CPU playing clip640.avi for 10 s (user + sys)");
+    {
+        device.SetFileName(Clip("clip640.avi"));
+        device.Open();
+        const quint64 framesBefore = device.Surface()->FrameCount();
+        const auto threadsBefore = ThreadCpu();
+        const double cpuBefore = ProcessCpuSeconds();
+        const auto start = Clock::now();
+        device.Play();
+        RunEventLoopFor(10000);
+        const double wall = Ms(Clock::now() - start) / 1000.0;
+        const double cpu = ProcessCpuSeconds() - cpuBefore;
+        const auto threadsAfter = ThreadCpu();
+        Row("whole process, % of one core", Fmt("%7.1f %%", 100.0 * cpu / wall));
+        Row("frames painted / position at the end",
+            Fmt("%5.0f / %.0f", double(device.Surface()->FrameCount() - framesBefore), double(device.Position())));
+        std::vector<std::pair<double, std::string>> busiest;
+        for (const auto& [name, seconds] : threadsAfter) {
+            const auto before = threadsBefore.find(name);
+            const double used = seconds - (before == threadsBefore.end() ? 0.0 : before->second);
+            busiest.emplace_back(used, name);
+        }
+        std::sort(busiest.rbegin(), busiest.rend());
+        for (std::size_t i = 0; i < busiest.size() && i < 6; ++i)
+            if (busiest[i].first > 0)
+                Row("  thread " + busiest[i].second, Fmt("%7.1f %%", 100.0 * busiest[i].first / wall));
+        const auto tasks = std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                                         std::filesystem::directory_iterator());
+        Row("threads in the process", Fmt("%7.0f", double(tasks)));
+    }
+    device.Close();
+    return 0;
+}

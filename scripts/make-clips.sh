@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# Encodes the test clips into OUTDIR and touches OUTDIR/.stamp last.
+#
+# Every frame carries its own number: frame n shows 10 vertical bars, bar k
+# (leftmost 0) white when bit k of n is set; read at mid-height at
+# x = (2k+1)*W/20, grey above 128 means 1.
+#
+# Idempotent: each output is written under a temporary name and moved into
+# place, and the stamp goes last. To add a clip, add one line to the list of
+# playable clips below.
+#
+# Usage: make-clips.sh OUTDIR
+set -euo pipefail
+
+if [ $# -ne 1 ]; then
+  echo "usage: $0 OUTDIR" >&2
+  exit 2
+fi
+mkdir -p "$1"
+out=$(cd "$1" && pwd)
+rm -f "$out/.stamp"
+
+FPS=25
+
+ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
+
+# The bars are drawn one pixel each and scaled up without filtering: the same
+# picture as evaluating the rule on every pixel, in a fraction of the time.
+bars() { # SIZE SECONDS
+  local rule="if(mod(floor(N/pow(2\\,floor(X*10/W)))\\,2)\\,235\\,16)"
+  echo "color=c=black:s=10x2:r=$FPS:d=$2,format=gray,geq=lum='$rule',scale=${1/x/:}:flags=neighbor,setsar=1,format=yuv420p"
+}
+
+# The tone ends a little before the picture, so the file's duration is the
+# picture's and the estimated frame count is exact.
+tone() { # SECONDS
+  echo "sine=f=440:sample_rate=44100:d=$(awk "BEGIN { print $1 - 0.1 }")"
+}
+
+# A keyframe every second and no scene-cut keyframes: a seek must decode from
+# an earlier keyframe, or seek tests would prove nothing.
+GOP=(-g $FPS -sc_threshold 1000000000)
+
+publish() { mv -f "$out/.tmp-$1" "$out/$1"; }
+
+avi() { # NAME SIZE SECONDS AUDIO(mp3|none)
+  local audio=(-an)
+  [ "$4" = mp3 ] && audio=(-f lavfi -i "$(tone "$3")" -c:a libmp3lame -b:a 64k)
+  # Without -avoid_negative_ts disabled the mp3 encoder delay shifts the
+  # picture and it starts with a hole.
+  ff -f lavfi -i "$(bars "$2" "$3")" "${audio[@]}" \
+     -c:v mpeg4 "${GOP[@]}" -q:v 4 -avoid_negative_ts disabled -f avi "$out/.tmp-$1"
+  publish "$1"
+}
+
+mpg() { # NAME SIZE SECONDS
+  # The program stream's duration comes from the last time stamp in the file;
+  # ending on a closed GOP with a keyframe makes that the last frame's, so the
+  # length is exact while B-frames remain everywhere else. The sound starts
+  # one frame late so that position 0 is the first picture.
+  local last; last=$(awk "BEGIN { print $3 - 1 / $FPS }")
+  ff -f lavfi -i "$(bars "$2" "$3")" -itsoffset 0.04 -f lavfi -i "$(tone "$3")" \
+     -c:v mpeg1video -bf 2 "${GOP[@]}" -flags +cgop -force_key_frames "$last" -q:v 4 \
+     -c:a mp2 -b:a 128k -f mpeg "$out/.tmp-$1"
+  publish "$1"
+}
+
+mp3() { # NAME SECONDS
+  ff -f lavfi -i "sine=f=440:sample_rate=44100:d=$2" -c:a libmp3lame -b:a 64k -f mp3 "$out/.tmp-$1"
+  publish "$1"
+}
+
+put() { # NAME < content
+  cat >"$out/.tmp-$1"
+  publish "$1"
+}
+
+# Playable clips, encoded side by side.
+pids=()
+avi clip320.avi    320x240 4  mp3  & pids+=($!)
+mpg clip320.mpg    320x240 4       & pids+=($!)
+avi video-only.avi 320x240 4  none & pids+=($!)
+avi clip640.avi    640x480 10 mp3  & pids+=($!)
+mp3 audio-only.mp3 4               & pids+=($!)
+for pid in "${pids[@]}"; do wait "$pid"; done
+
+# Broken inputs.
+put empty.avi </dev/null
+printf 'This is plain text, not a video.\n' | put text.avi
+# Cut inside the headers, before the first frame.
+head -c 600 "$out/clip320.avi" | put truncated.avi
+mkdir -p "$out/directory.avi"
+# Texts that would make the engine open other files or the network.
+printf '# mpv EDL v0\n%s/clip320.avi,0,2\n' "$out" | put edl.avi
+printf '#EXTM3U\n#EXT-X-TARGETDURATION:4\n#EXTINF:4.0,\nhttp://127.0.0.1:9/clip.ts\n#EXT-X-ENDLIST\n' | put m3u.avi
+
+touch "$out/.stamp"

@@ -1,0 +1,122 @@
+#include "Display/Display.h"
+
+#include "About/About.h"
+#include "FileInfo/FileInfo.h"
+#include "List/List.h"
+#include "Orvo/Orvo.h"
+#include "SubScreen/SubScreen.h"
+#include "Subtitr/Subtitr.h"
+#include "common/Geometry.h"
+
+using namespace orvo::forms;
+
+TForm2* Form2 = nullptr;
+
+TForm2::TForm2() : Form(FormStyle::Borderless) {
+    SetCaption("Просмотр");
+    SetBounds(364, 107, 266, 187);
+    SetColor(clBlack);
+    SetFont({MakeFont("MS Sans Serif", 11), clBlack});
+    OnClick = [this](QObject* s) { DisplayClick(s); };
+
+    Panel1 = new Panel(this);
+    Panel1->SetBounds(0, 0, 225, 121);
+    Panel1->SetColor(clBlack);
+    Panel1->SetCaption("");
+    Panel1->SetFont({MakeFont("MS Sans Serif", 11), clWhite});
+    Panel1->OnClick = [this](QObject* s) { Panel1Click(s); };
+
+    PopupMenu1 = new PopupMenu(this);
+    BuildMenu();
+    SetPopupMenu(PopupMenu1);
+    Panel1->SetPopupMenu(PopupMenu1);
+
+    // The main window's layout names this window's menu and panel; they are
+    // bound now that they exist.
+    Form1->SetPopupMenu(PopupMenu1);
+    Form1->MediaPlayer1->SetDisplay(Panel1);
+}
+
+void TForm2::BuildMenu() {
+    const auto item = [](auto* owner, const char* caption, const QKeySequence& keys, bool enabled,
+                         NotifyEvent click) {
+        auto* it = new MenuItem(owner);
+        it->SetCaption(caption);
+        if (!keys.isEmpty()) it->SetShortCut(keys);
+        it->SetEnabled(enabled);
+        it->OnClick = std::move(click);
+        return it;
+    };
+    const auto on = [this](void (TForm2::*handler)(QObject*)) {
+        return [this, handler](QObject* s) { (this->*handler)(s); };
+    };
+    PopupMenu* m = PopupMenu1;
+    N11 = item(m, "Открыть", QKeySequence("Ctrl+O"), true, on(&TForm2::N11Click));
+    N12 = item(m, "-", {}, true, nullptr);
+    N1 = item(m, "Основная форма", QKeySequence("Ctrl+M"), true, on(&TForm2::N1Click));
+    N14 = item(m, "Список воспоизведения", {}, true, on(&TForm2::N14Click));
+    N15 = item(m, "Субтитры", {}, false, nullptr);
+    N16 = item(N15, "Установка", {}, true, on(&TForm2::N16Click));
+    N17 = item(N15, "-", {}, true, nullptr);
+    N18 = item(N15, "Спрятать/Показать", {}, true, on(&TForm2::N18Click));
+    N2 = item(m, "-", {}, true, nullptr);
+    N3 = item(m, "Старт", QKeySequence("Ctrl+S"), false, on(&TForm2::N3Click));
+    N4 = item(m, "Пауза", QKeySequence("Ctrl+P"), false, on(&TForm2::N4Click));
+    N5 = item(m, "Стоп", QKeySequence("Ctrl+R"), false, on(&TForm2::N5Click));
+    N6 = item(m, "-", {}, true, nullptr);
+    N7 = item(m, "Во весь экран", QKeySequence("F11"), false, on(&TForm2::N7Click));
+    N8 = item(m, "-", {}, true, nullptr);
+    N13 = item(m, "О файле", {}, true, on(&TForm2::N13Click));
+    N9 = item(m, "О программе", {}, true, on(&TForm2::N9Click));
+    N10 = item(m, "Выход", {}, true, on(&TForm2::N10Click));
+}
+
+void TForm2::DisplayClick(QObject*) { Form1->SpeedButton3Click(this); }
+
+void TForm2::Panel1Click(QObject*) {
+    Form1->SpeedButton3Click(Panel1);
+    if (Form6->Visible()) Form6->SetFocus();
+}
+
+void TForm2::N1Click(QObject*) { Form1->SetFocus(); }
+void TForm2::N3Click(QObject* Sender) { Form1->SpeedButton2Click(Sender); }
+void TForm2::N4Click(QObject* Sender) { Form1->SpeedButton3Click(Sender); }
+void TForm2::N5Click(QObject* Sender) { Form1->SpeedButton4Click(Sender); }
+void TForm2::N9Click(QObject*) { OKBottomDlg->ShowModal(); }
+void TForm2::N10Click(QObject*) { Form1->Close(); }
+void TForm2::N11Click(QObject* Sender) { Form1->SpeedButton1Click(Sender); }
+void TForm2::N13Click(QObject*) { Form3->ShowModal(); }
+void TForm2::N14Click(QObject*) { Form4->ShowModal(); }
+void TForm2::N16Click(QObject*) { Form5->ShowModal(); }
+
+void TForm2::N18Click(QObject*) {
+    Form5->SubtitlesOn = !Form5->SubtitlesOn;
+    Form6->SetVisible(!Form6->Visible());
+}
+
+void TForm2::N7Click(QObject*) {
+    orvo::MediaDevice* device = Form1->MediaPlayer1;
+    if (!Form1->FullScreen) {
+        SetTop(0);
+        SetLeft(0);
+        SetHeight(ScreenHeight());
+        SetWidth(ScreenWidth());
+        const int sh = Height(), sw = Width();
+        Form1->FullScreen = true;
+        // Media without a picture has nothing to fit.
+        if (Form1->VideoWidth <= 0 || Form1->VideoHeight <= 0) return;
+        const orvo::PanelFit fit = orvo::FitFullScreen(sw, sh, Form1->VideoWidth, Form1->VideoHeight);
+        device->SetDisplayRect({0, 0, fit.Width, fit.Height});
+        Panel1->SetTop(fit.Top);
+        Panel1->SetLeft(fit.Left);
+        Panel1->SetHeight(fit.Height);
+        Panel1->SetWidth(fit.Width);
+    } else {
+        SetHeight(Form1->VideoHeight);
+        SetWidth(Form1->VideoWidth);
+        Form1->FullScreen = false;
+        Panel1->SetTop(0);
+        Panel1->SetLeft(0);
+        device->SetDisplayRect({0, 0, Form1->VideoWidth, Form1->VideoHeight});
+    }
+}

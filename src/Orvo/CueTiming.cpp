@@ -1,0 +1,34 @@
+#include "Orvo/CueTiming.h"
+
+#include "Display/Display.h"
+#include "Orvo/Orvo.h"
+#include "SubScreen/SubScreen.h"
+#include "Subtitr/Subtitr.h"
+#include "common/Decimal.h"
+#include "common/Geometry.h"
+
+void CueStep(int position) {
+    if (!Form5->SubtitlesOn) return;
+    if (CueIndex >= Form5->ListBox2->Count()) return;
+    const int start = orvo::StrToInt(Form5->ListBox2->Items(CueIndex));
+    const int end = orvo::StrToInt(Form5->ListBox3->Items(CueIndex));
+    std::string text;
+    if (position >= start) text = Form5->ListBox4->Items(CueIndex);
+    if (position >= end) {
+        text.clear();
+        ++CueIndex;
+    }
+    Form6->Label1->SetCaption(text);
+    Form6->SetWidth(Form6->Label1->Width());
+    Form6->SetHeight(Form6->Label1->Height());
+    if (Form5->CheckBox1->Checked()) {
+        Form6->SetTop(Form2->Height() - Form6->Height());
+        Form6->SetLeft(orvo::TruncDiv(Form2->Width() - Form6->Width(), 2));
+    }
+}
+
+std::optional<int> ResyncCueIndex(int position) {
+    for (int i = 0; i < Form5->ListBox3->Count(); ++i)
+        if (orvo::StrToInt(Form5->ListBox3->Items(i)) >= position) return i;
+    return std::nullopt;
+}

@@ -1,0 +1,287 @@
+#include "Orvo/Orvo.h"
+
+#include <QRegion>
+
+#include "Display/Display.h"
+#include "Orvo/CueTiming.h"
+#include "SubScreen/SubScreen.h"
+#include "Subtitr/Subtitr.h"
+#include "common/Decimal.h"
+#include "common/Geometry.h"
+
+using namespace orvo::forms;
+
+TForm1* Form1 = nullptr;
+int CueIndex = 0;
+orvo::MediaDevice::Options TForm1::DeviceOptions;
+
+namespace {
+
+Shape* MakeShape(QWidget* parent, ShapeType type, int left, int top, int width, int height, TColor brush,
+                 TColor pen, int penWidth) {
+    auto* s = new Shape(parent);
+    s->SetBounds(left, top, width, height);
+    s->SetShape(type);
+    s->SetBrushColor(brush);
+    s->SetPenColor(pen);
+    s->SetPenWidth(penWidth);
+    return s;
+}
+
+Shape* Frame(QWidget* parent, ShapeType type, int left, int top, int width, int height) {
+    return MakeShape(parent, type, left, top, width, height, clLightBlue, clLineBlue, 2);
+}
+
+Image* MakeImage(QWidget* parent, int left, int top, int width, int height, bool visible) {
+    auto* i = new Image(parent);
+    i->SetBounds(left, top, width, height);
+    i->SetVisible(visible);
+    return i;
+}
+
+SpeedButton* MakeHiddenButton(QWidget* parent, int left, int top, int width, int height) {
+    auto* b = new SpeedButton(parent);
+    b->SetBounds(left, top, width, height);
+    b->SetVisible(false);
+    b->SetEnabled(false);
+    return b;
+}
+
+Label* MakeLabel(QWidget* parent, int left, int top, const char* caption, const TextFont& font) {
+    auto* l = new Label(parent);
+    l->SetLeft(left);
+    l->SetTop(top);
+    l->SetFont(font);
+    l->SetCaption(caption);
+    return l;
+}
+
+QRegion Ellipse(int left, int top, int right, int bottom) {
+    return QRegion(left, top, right - left, bottom - top, QRegion::Ellipse);
+}
+
+QRegion Rectangle(int left, int top, int right, int bottom) {
+    return QRegion(left, top, right - left, bottom - top);
+}
+
+}  // namespace
+
+TForm1::TForm1() : Form(FormStyle::Borderless) {
+    SetCaption("Orvo Player 0.9");
+    SetBounds(184, 112, 423, 194);
+    SetColor(clLightBlue);
+    SetFont({MakeFont("MS Sans Serif", 11), clBlack});
+    LayOut();
+
+    MediaPlayer1 = new orvo::MediaDevice(DeviceOptions, this);
+    OpenDialog1 = new OpenDialog(this);
+    OpenDialog1->SetFilter("Файлы видео|*.avi;*.mpg");
+    OpenDialog1->OnCanClose = [this](QObject* s, bool& canClose) { OpenDialog1CanClose(s, canClose); };
+    Timer1 = new Timer(this);
+    Timer1->SetInterval(100);
+    Timer1->SetEnabled(false);
+    Timer1->OnTimer = [this](QObject* s) { Timer1Timer(s); };
+
+    OnCreate = [this](QObject* s) { FormCreate(s); };
+}
+
+void TForm1::LayOut() {
+    const auto imageMove = [this](QObject* s, ShiftState sh, int x, int y) { ImageXMouseMove(s, sh, x, y); };
+    const auto passiveMove = [this](QObject* s, ShiftState sh, int x, int y) { Image2MouseMove(s, sh, x, y); };
+    const TextFont bold{MakeFont("MS Sans Serif", 11, true), clLineBlue};
+
+    Shape9 = Frame(this, ShapeType::Rectangle, 84, 30, 317, 40);
+    Shape10 = Frame(this, ShapeType::Rectangle, 195, 17, 93, 15);
+    Shape3 = Frame(this, ShapeType::Circle, 0, 0, 99, 99);
+    Shape6 = Frame(this, ShapeType::Circle, 88, 68, 21, 21);
+    Shape5 = Frame(this, ShapeType::Circle, 83, 9, 23, 23);
+    Shape4 = Frame(this, ShapeType::Circle, 1, 1, 21, 21);
+
+    SpeedButton1 = MakeHiddenButton(this, 24, 120, 55, 22);
+    SpeedButton1->SetCaption("Открыть");
+    SpeedButton1->SetEnabled(true);
+    SpeedButton1->OnClick = [this](QObject* s) { SpeedButton1Click(s); };
+    SpeedButton2 = MakeHiddenButton(this, 96, 136, 23, 22);
+    SpeedButton2->OnClick = [this](QObject* s) { SpeedButton2Click(s); };
+    SpeedButton3 = MakeHiddenButton(this, 120, 136, 23, 22);
+    SpeedButton3->OnClick = [this](QObject* s) { SpeedButton3Click(s); };
+    SpeedButton4 = MakeHiddenButton(this, 144, 136, 23, 22);
+    SpeedButton4->OnClick = [this](QObject* s) { SpeedButton4Click(s); };
+
+    QFont readout = MakeFont("Abadi MT Condensed Light", 21);
+    readout.setFixedPitch(true);
+    Label1 = MakeLabel(this, 166, 33, "0/0", {readout, clLineBlue});
+    Label1->OnMouseMove = passiveMove;
+
+    Image1 = MakeImage(this, 6, 6, 17, 17, true);
+    Image1->OnClick = [this](QObject* s) { Image1Click(s); };
+    Image1->OnMouseMove = imageMove;
+    Image2 = MakeImage(this, 16, 27, 73, 49, true);
+    Image2->OnMouseMove = passiveMove;
+    Image7 = MakeImage(this, 88, 16, 17, 12, true);
+    Image7->OnClick = [this](QObject* s) { SpeedButton1Click(s); };
+    Image7->OnMouseMove = imageMove;
+
+    Label2 = MakeLabel(this, 356, 32, "Стоп", bold);
+    Label2->OnClick = [this](QObject* s) { Label2Click(s); };
+
+    Shape1 = MakeShape(this, ShapeType::Rectangle, 107, 57, 289, 9, clLineBlue, clLineBlue, 1);
+    Shape1->OnMouseDown = [this](QObject* s, MouseButton b, ShiftState sh, int x, int y) {
+        Shape1MouseDown(s, b, sh, x, y);
+    };
+    Shape1->OnMouseMove = [this](QObject* s, ShiftState sh, int x, int y) { Shape1MouseMove(s, sh, x, y); };
+    Shape2 = MakeShape(this, ShapeType::Rectangle, 106, 55, 7, 12, clYellow, clLineBlue, 2);
+    Shape2->OnMouseMove = imageMove;
+
+    Image3 = MakeImage(this, 94, 73, 17, 17, false);
+    Image3->OnClick = [this](QObject* s) { SpeedButton2Click(s); };
+    Image3->OnMouseMove = imageMove;
+    Shape7 = Frame(this, ShapeType::Circle, 105, 68, 21, 21);
+    Shape8 = Frame(this, ShapeType::Circle, 121, 68, 21, 21);
+    Image4 = MakeImage(this, 110, 74, 17, 17, false);
+    Image4->OnClick = [this](QObject* s) { SpeedButton3Click(s); };
+    Image4->OnMouseMove = imageMove;
+    Image5 = MakeImage(this, 126, 73, 17, 17, false);
+    Image5->OnClick = [this](QObject* s) { SpeedButton4Click(s); };
+    Image5->OnMouseMove = imageMove;
+
+    Label3 = MakeLabel(this, 197, 19, " Orvo Player 0.9", bold);
+    Label3->OnMouseMove = passiveMove;
+    Shape11 = MakeShape(this, ShapeType::Rectangle, 279, 30, 7, 17, clLightBlue, clLightBlue, 1);
+}
+
+void TForm1::FormCreate(QObject*) {
+    OverControl = false;
+    QRegion shape = Ellipse(0, 0, 100, 100);
+    shape += Rectangle(50, 30, 401, 70);
+    shape += Rectangle(390, 40, 400, 60);
+    shape += Rectangle(195, 17, 288, 32);
+    shape += Ellipse(1, 1, 23, 23);
+    shape += Ellipse(83, 9, 107, 33);
+    shape += Ellipse(88, 68, 110, 90);
+    shape += Ellipse(105, 68, 127, 90);
+    shape += Ellipse(121, 68, 143, 90);
+    SetShape(shape);
+    FullScreen = false;
+    MediaPlayer1->SetTimeFormat(orvo::TimeFormat::Milliseconds);
+}
+
+void TForm1::SpeedButton1Click(QObject*) { OpenDialog1->Execute(); }
+
+void TForm1::OpenDialog1CanClose(QObject*, bool&) {
+    CurrentFileName = OpenDialog1->FileName();
+    SetCaption("Orvo Player 0.9 - [" + CurrentFileName + "]");
+    Form2->SetCaption("Просмотр - [" + CurrentFileName + "]");
+    MediaPlayer1->SetFileName(CurrentFileName);
+    MediaPlayer1->Open();
+    MediaLength = MediaPlayer1->Length();
+    Timer1->SetEnabled(true);
+    SpeedButton2->SetEnabled(true);
+    Form2->N3->SetEnabled(true);
+    Image3->SetVisible(true);
+    Label2->SetCaption("Стоп");
+    // Media without a picture reports no rectangle: its size stays 0 x 0.
+    orvo::DisplayRect rect;
+    MediaPlayer1->ReadDisplayRect(rect);
+    VideoWidth = rect.Right - rect.Left;
+    MediaPlayer1->ReadDisplayRect(rect);
+    VideoHeight = rect.Bottom - rect.Top;
+    FullScreen = false;
+    Form2->N15->SetEnabled(true);
+}
+
+void TForm1::SpeedButton2Click(QObject*) {
+    MediaPlayer1->Play();
+    SpeedButton2->SetEnabled(false);
+    SpeedButton3->SetEnabled(true);
+    SpeedButton4->SetEnabled(true);
+    Form2->N3->SetEnabled(false);
+    Form2->N4->SetEnabled(true);
+    Form2->N5->SetEnabled(true);
+    Form2->N7->SetEnabled(true);
+    Image3->SetVisible(false);
+    Image4->SetVisible(true);
+    Image5->SetVisible(true);
+    Label2->SetCaption("Игра");
+    CueIndex = 0;
+    if (Form5->SubtitlesOn) Form6->Show();
+    MediaPlayer1->SetDisplayRect({0, 0, VideoWidth, VideoHeight});
+    Form2->SetHeight(VideoHeight);
+    Form2->Panel1->SetHeight(VideoHeight);
+    Form2->SetWidth(VideoWidth);
+    Form2->Panel1->SetWidth(VideoWidth);
+    Form2->SetTop(0);
+    Form2->SetLeft(0);
+    Form2->Panel1->SetTop(0);
+    Form2->Panel1->SetLeft(0);
+    Form2->Show();
+    Form6->SetTop(Form2->Top() + Form2->Height());
+    Form6->SetLeft(Form2->Left());
+    Form2->SetFocus();
+    if (Form6->Visible()) Form6->SetFocus();
+}
+
+void TForm1::SpeedButton3Click(QObject*) {
+    MediaPlayer1->Pause();
+    SpeedButton4->SetEnabled(!SpeedButton4->Enabled());
+    Form2->N5->SetEnabled(!Form2->N5->Enabled());
+    Image5->SetVisible(!Image5->Visible());
+    if (SpeedButton4->Enabled()) {
+        Form2->N4->SetCaption("Пауза");
+        Label2->SetCaption("Игра");
+    } else {
+        Form2->N4->SetCaption("Дальше");
+        Label2->SetCaption("Пауза");
+    }
+}
+
+void TForm1::SpeedButton4Click(QObject*) {
+    MediaPlayer1->Stop();
+    MediaPlayer1->SetPosition(0);
+    SpeedButton2->SetEnabled(true);
+    SpeedButton3->SetEnabled(false);
+    SpeedButton4->SetEnabled(false);
+    Form2->N3->SetEnabled(true);
+    Form2->N4->SetEnabled(false);
+    Form2->N5->SetEnabled(false);
+    Image3->SetVisible(true);
+    Image4->SetVisible(false);
+    Image5->SetVisible(false);
+    Label2->SetCaption("Стоп");
+    Form6->Hide();
+}
+
+void TForm1::Shape1MouseDown(QObject* Sender, MouseButton, ShiftState, int X, int) {
+    if (MediaLength == 0) return;
+    const int position = orvo::MulDiv(MediaLength, X, Shape1->Width() - Shape2->Width());
+    if (position > MediaLength) return;
+    MediaPlayer1->SetPosition(position);
+    const std::optional<int> cue = ResyncCueIndex(position);
+    SpeedButton2Click(Sender);
+    if (cue) CueIndex = *cue;
+}
+
+void TForm1::Timer1Timer(QObject*) {
+    if (MediaLength == 0) return;
+    // After a failed open there is no device to ask: the tick waits quietly
+    // for the next good open.
+    if (!MediaPlayer1->IsOpen()) return;
+    const int position = MediaPlayer1->Position();
+    Shape2->SetLeft(Shape1->Left() +
+                    orvo::MulDiv(Shape1->Width() - Shape2->Width(), position, MediaLength));
+    Label1->SetCaption(orvo::IntToStr(position) + "/" + orvo::IntToStr(MediaPlayer1->Length()));
+    if (position == MediaLength) SpeedButton4Click(Timer1);
+    CueStep(position);
+}
+
+void TForm1::ImageXMouseMove(QObject*, ShiftState, int, int) { OverControl = true; }
+void TForm1::Shape1MouseMove(QObject*, ShiftState, int, int) { OverControl = true; }
+void TForm1::Image2MouseMove(QObject*, ShiftState, int, int) { OverControl = false; }
+
+void TForm1::Image1Click(QObject*) { Close(); }
+
+void TForm1::Label2Click(QObject*) { Form6->Show(); }
+
+HitTest TForm1::WMNCHitTest() {
+    return IsLeftButtonDown() && !OverControl ? HitTest::Caption : HitTest::Client;
+}

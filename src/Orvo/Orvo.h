@@ -1,0 +1,67 @@
+#pragma once
+// The main control window and the playback controller it hosts: open, play,
+// pause toggle, stop, seek and the 100 ms tick, kept in step with the
+// enabled and visible flags of its controls and of the command menu.
+#include <string>
+
+#include "platform/Controls.h"
+#include "platform/Dialogs.h"
+#include "platform/Forms.h"
+#include "platform/MediaDevice.h"
+#include "platform/Timer.h"
+
+class TForm1 : public orvo::forms::Form {
+public:
+    TForm1();
+
+    // How the media device is made; tests choose no sound output.
+    static orvo::MediaDevice::Options DeviceOptions;
+
+    // In stacking order, bottom to top.
+    orvo::forms::Shape *Shape9, *Shape10, *Shape3, *Shape6, *Shape5, *Shape4;
+    orvo::forms::SpeedButton *SpeedButton1, *SpeedButton2, *SpeedButton3, *SpeedButton4;
+    orvo::forms::Label* Label1;   // position and length
+    orvo::forms::Image *Image1, *Image2, *Image7;
+    orvo::forms::Label* Label2;   // status word
+    orvo::forms::Shape* Shape1;   // seek track
+    orvo::forms::Shape* Shape2;   // thumb
+    orvo::forms::Image* Image3;   // play
+    orvo::forms::Shape *Shape7, *Shape8;
+    orvo::forms::Image *Image4, *Image5;   // pause, stop
+    orvo::forms::Label* Label3;   // title
+    orvo::forms::Shape* Shape11;
+    orvo::MediaDevice* MediaPlayer1;
+    orvo::forms::OpenDialog* OpenDialog1;
+    orvo::forms::Timer* Timer1;
+
+    bool OverControl = false;
+    // The playback state.
+    int VideoWidth = 0;
+    int VideoHeight = 0;
+    std::string CurrentFileName;
+    int MediaLength = 0;
+    bool FullScreen = false;
+
+    void FormCreate(QObject* Sender);
+    void SpeedButton1Click(QObject* Sender);
+    void OpenDialog1CanClose(QObject* Sender, bool& CanClose);
+    void SpeedButton2Click(QObject* Sender);
+    void SpeedButton3Click(QObject* Sender);
+    void SpeedButton4Click(QObject* Sender);
+    void Shape1MouseDown(QObject* Sender, orvo::forms::MouseButton Button, orvo::forms::ShiftState Shift,
+                         int X, int Y);
+    void Timer1Timer(QObject* Sender);
+    void ImageXMouseMove(QObject* Sender, orvo::forms::ShiftState Shift, int X, int Y);
+    void Shape1MouseMove(QObject* Sender, orvo::forms::ShiftState Shift, int X, int Y);
+    void Image2MouseMove(QObject* Sender, orvo::forms::ShiftState Shift, int X, int Y);
+    void Image1Click(QObject* Sender);
+    void Label2Click(QObject* Sender);
+    orvo::forms::HitTest WMNCHitTest() override;
+
+private:
+    void LayOut();
+};
+
+extern TForm1* Form1;
+// The index of the cue shown or awaited.
+extern int CueIndex;

@@ -1,0 +1,36 @@
+#include "SubScreen/SubScreen.h"
+
+#include "Display/Display.h"
+#include "Subtitr/Subtitr.h"
+
+using namespace orvo::forms;
+
+TForm6* Form6 = nullptr;
+
+TForm6::TForm6() : Form(FormStyle::Borderless) {
+    SetCaption("Form6");
+    SetBounds(217, 106, 401, 95);
+    SetColor(clBlack);
+    SetPopupMenu(Form2->PopupMenu1);
+
+    Label1 = new Label(this);
+    Label1->SetLeft(0);
+    Label1->SetTop(0);
+    Label1->SetAlignment(Alignment::Center);
+    Label1->SetShowAccelChar(true);
+    Label1->SetParentColor();
+    Label1->SetFont({MakeFont("MS Sans Serif", 11), clWhite});
+    Label1->SetCaption("Label1");
+
+    OnCreate = [this](QObject* s) { FormCreate(s); };
+}
+
+void TForm6::FormCreate(QObject*) {
+    Label1->SetFont(Form5->Label1->Font());
+    SetColor(Form5->Label1->Color());
+    OverControl = false;
+}
+
+HitTest TForm6::WMNCHitTest() {
+    return IsLeftButtonDown() && !OverControl ? HitTest::Caption : HitTest::Client;
+}

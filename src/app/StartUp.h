@@ -1,0 +1,14 @@
+#pragma once
+// The start-up sequence, shared by the program and the tests that run it.
+#include "platform/Application.h"
+#include "platform/MediaDevice.h"
+
+struct StartUpOptions {
+    orvo::MediaDevice::Options Device;
+};
+
+// Creates the seven windows once, in their fixed order: the main window
+// first, so that closing it ends the program; the video window next, whose
+// menu and panel the main window's layout names; the settings dialog before
+// the subtitle window, whose creation reads its sample.
+void CreateWindows(orvo::forms::Application& application, const StartUpOptions& options = {});

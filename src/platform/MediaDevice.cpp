@@ -1,0 +1,694 @@
+#include "platform/MediaDevice.h"
+
+#include "platform/MpvRenderer.h"
+#include "platform/VideoSurface.h"
+
+#include <mpv/client.h>
+
+#include <QMetaObject>
+#include <QWidget>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <climits>
+#include <clocale>
+#include <cmath>
+#include <cstring>
+#include <string_view>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orvo {
+
+namespace {
+
+constexpr const char* kNoDevice = "No MCI device open";
+
+// Generous: a loaded machine may take a while, and a hung engine must still
+// give the GUI back.
+constexpr double kOpenTimeout = 20.0;
+constexpr double kSeekTimeout = 10.0;
+constexpr double kStopTimeout = 10.0;
+
+// Set before the engine starts. The device plays local files and nothing
+// else: no user configuration, scripts or profiles; no external downloader
+// for URLs; no following of references inside a file (EDL, playlists, HLS,
+// archives, ordered chapters), which would open other files or the network;
+// no subtitles or sound files picked up from beside the video; no OSD on the
+// picture, which must stay frame-exact.
+constexpr const char* kEngineOptions[][2] = {
+    {"config", "no"},
+    {"load-scripts", "no"},
+    {"ytdl", "no"},
+    {"osc", "no"},
+    {"load-stats-overlay", "no"},
+    {"load-osd-console", "no"},
+    {"load-auto-profiles", "no"},
+    {"input-default-bindings", "no"},
+    {"input-vo-keyboard", "no"},
+    {"terminal", "no"},
+    {"access-references", "no"},
+    {"load-unsafe-playlists", "no"},
+    {"ordered-chapters", "no"},
+    {"demuxer-lavf-o", "protocol_whitelist=file"},
+    {"autoload-files", "no"},
+    {"sub-auto", "no"},
+    {"sid", "no"},
+    {"resume-playback", "no"},
+    {"save-position-on-quit", "no"},
+    {"osd-level", "0"},
+    {"audio-display", "no"},  // cover art is no picture
+    // A stopped device holds its picture as a paused engine, and the end of
+    // the media leaves the last frame up instead of unloading the file.
+    {"pause", "yes"},
+    {"keep-open", "yes"},
+    {"idle", "yes"},
+    {"vo", "libmpv"},
+    {"keepaspect", "no"},  // the picture fills the display rectangle
+    // Without it MPEG-1 exact seeks land on the next keyframe.
+    {"hr-seek-demuxer-offset", "1"},
+    {"audio-fallback-to-null", "yes"},  // no sound card: the picture plays on
+    {"audio-client-name", "Orvo Player"},
+    {"vd-lavc-threads", "2"},
+};
+
+[[noreturn]] void FailOpen(const std::string& path, const std::string& cause) {
+    throw EMCIDeviceError("Не удаётся открыть файл «" + path + "»: " + cause);
+}
+
+std::string SystemCause(int error) {
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return "файл не найден";
+    case EACCES:
+    case EPERM:
+        return "нет доступа к файлу";
+    case ENAMETOOLONG:
+        return "слишком длинное имя файла";
+    default:
+        return std::string("файл не читается (") + std::strerror(error) + ")";
+    }
+}
+
+std::string EngineCause(int error) {
+    switch (error) {
+    case MPV_ERROR_UNKNOWN_FORMAT:
+        return "это не видео- или аудиофайл, либо его формат не поддерживается";
+    case MPV_ERROR_NOTHING_TO_PLAY:
+        return "в файле нет ни изображения, ни звука, которые можно воспроизвести";
+    case MPV_ERROR_LOADING_FAILED:
+        return "файл не читается";
+    case MPV_ERROR_AO_INIT_FAILED:
+    case MPV_ERROR_VO_INIT_FAILED:
+        return "не удаётся вывести изображение или звук";
+    default:
+        return std::string("ошибка воспроизведения (") + mpv_error_string(error) + ")";
+    }
+}
+
+// The engine treats a name with a scheme ("http://", "edl://", "memory://",
+// "-") as a protocol; an absolute path is always a file of that name.
+std::string AbsolutePath(const std::string& name) {
+    if (name.empty())
+        throw EMCIDeviceError("Не удаётся открыть файл: имя файла не задано");
+    if (name.front() == '/')
+        return name;
+    std::string cwd(PATH_MAX, '\0');
+    if (!::getcwd(cwd.data(), cwd.size()))
+        FailOpen(name, SystemCause(errno));
+    cwd.resize(std::strlen(cwd.c_str()));
+    if (cwd.back() != '/')
+        cwd += '/';
+    return cwd + name;
+}
+
+// Our own checks come first: the engine would play the files inside a
+// directory, block on a FIFO, and give vaguer causes for the rest.
+void CheckLocalFile(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        FailOpen(path, SystemCause(errno));
+    if (S_ISDIR(st.st_mode))
+        FailOpen(path, "это папка, а не файл");
+    if (!S_ISREG(st.st_mode))
+        FailOpen(path, "это не обычный файл");
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        FailOpen(path, SystemCause(errno));
+    char byte = 0;
+    const ssize_t got = ::pread(fd, &byte, 1, 0);
+    const int readError = errno;
+    ::close(fd);
+    if (got < 0)
+        FailOpen(path, SystemCause(readError));
+    if (got == 0)
+        FailOpen(path, "файл пуст");
+}
+
+std::string SecondsText(double seconds) {
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, seconds,
+                                      std::chars_format::fixed, 6);
+    return std::string(buffer, result.ptr);
+}
+
+double Now() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+MediaDevice::MediaDevice(Options options, QObject* parent)
+    : QObject(parent), options_(options), surface_(new VideoSurface) {
+    surface_->hide();
+}
+
+MediaDevice::~MediaDevice() {
+    Close();
+    DestroyCore();
+    delete surface_.data();
+}
+
+void MediaDevice::SetDisplay(QWidget* panel) {
+    display_ = panel;
+    if (surface_)
+        surface_->setParent(panel);
+    else
+        surface_ = new VideoSurface(panel);
+    PlaceSurface();
+    ShowLatestFrame();
+}
+
+QWidget* MediaDevice::Display() const { return display_; }
+
+VideoSurface* MediaDevice::Surface() const { return surface_; }
+
+void MediaDevice::SetFileName(std::string pathBytes) { fileName_ = std::move(pathBytes); }
+
+const std::string& MediaDevice::FileName() const { return fileName_; }
+
+bool MediaDevice::IsOpen() const { return open_; }
+
+bool MediaDevice::HasVideo() const { return open_ && hasVideo_; }
+
+std::string MediaDevice::LastError() const { return lastError_; }
+
+MediaMode MediaDevice::Mode() const { return mode_; }
+
+void MediaDevice::SetTimeFormat(TimeFormat) {}
+
+bool MediaDevice::EnginePaused() const {
+    if (!core_ || !open_)
+        return false;
+    int paused = 0;
+    return mpv_get_property(core_, "pause", MPV_FORMAT_FLAG, &paused) >= 0 && paused;
+}
+
+void MediaDevice::RequireOpen() const {
+    if (!open_)
+        throw EMCIDeviceError(kNoDevice);
+}
+
+void MediaDevice::Open() {
+    Close();
+    const std::string path = AbsolutePath(fileName_);
+    CheckLocalFile(path);
+    EnsureCore(path);
+    DrainEvents();
+    // The pause flag outlives files: a file opened after playback would play.
+    mpv_set_property_string(core_, "pause", "yes");
+
+    const char* command[] = {"loadfile", path.c_str(), "replace", nullptr};
+    mpv_node result{};
+    const int rc = mpv_command_ret(core_, command, &result);
+    if (rc < 0)
+        FailOpen(path, EngineCause(rc));
+    std::int64_t id = -1;
+    if (result.format == MPV_FORMAT_NODE_MAP) {
+        const mpv_node_list* map = result.u.list;
+        for (int i = 0; i < map->num; ++i)
+            if (std::string_view(map->keys[i]) == "playlist_entry_id" &&
+                map->values[i].format == MPV_FORMAT_INT64)
+                id = map->values[i].u.int64;
+    }
+    mpv_free_node_contents(&result);
+
+    // The old file's END_FILE may still come by; only this entry's counts.
+    bool started = false, loaded = false, ended = false;
+    int endReason = 0, endError = 0;
+    const bool answered = WaitFor(kOpenTimeout, [&](const mpv_event& event) {
+        switch (event.event_id) {
+        case MPV_EVENT_START_FILE:
+            started = started ||
+                      static_cast<mpv_event_start_file*>(event.data)->playlist_entry_id == id;
+            return false;
+        case MPV_EVENT_FILE_LOADED:
+            loaded = started;
+            return false;
+        case MPV_EVENT_PLAYBACK_RESTART:
+            return loaded;
+        case MPV_EVENT_END_FILE: {
+            const auto* end = static_cast<mpv_event_end_file*>(event.data);
+            if (end->playlist_entry_id != id)
+                return false;
+            ended = true;
+            endReason = end->reason;
+            endError = end->error;
+            return true;
+        }
+        default:
+            return false;
+        }
+    });
+    if (!answered || ended) {
+        if (!ended) {
+            const char* stop[] = {"stop", nullptr};
+            mpv_command(core_, stop);
+            WaitFor(kStopTimeout, [id](const mpv_event& event) {
+                return event.event_id == MPV_EVENT_END_FILE &&
+                       static_cast<mpv_event_end_file*>(event.data)->playlist_entry_id == id;
+            });
+        }
+        if (!answered)
+            FailOpen(path, "устройство не отвечает");
+        if (endReason == MPV_END_FILE_REASON_ERROR)
+            FailOpen(path, EngineCause(endError));
+        if (endReason == MPV_END_FILE_REASON_REDIRECT)
+            FailOpen(path, "это список файлов, а не видеофайл");
+        FailOpen(path, "это не видео- или аудиофайл");
+    }
+
+    open_ = true;
+    entryId_ = id;
+    entryEnded_ = false;
+    lastError_.clear();
+    ReadLengthAndUnit();
+    RefreshTimeFromEngine();
+    mode_ = MediaMode::Stopped;
+    standing_ = true;
+    standPosition_ = 0;
+    PlaceSurface();
+}
+
+void MediaDevice::Close() {
+    if (!open_)
+        return;
+    lastError_.clear();
+    // Closed before the wait, so the END_FILE it brings is no playback error.
+    open_ = false;
+    const std::int64_t id = entryId_;
+    if (!entryEnded_) {
+        const char* stop[] = {"stop", nullptr};
+        if (mpv_command(core_, stop) >= 0)
+            WaitFor(kStopTimeout, [id](const mpv_event& event) {
+                return event.event_id == MPV_EVENT_END_FILE &&
+                       static_cast<mpv_event_end_file*>(event.data)->playlist_entry_id == id;
+            });
+    }
+    ResetFileState();
+    if (renderer_)
+        renderer_->Clear();
+    PlaceSurface();
+    ShowLatestFrame();
+}
+
+int MediaDevice::Length() {
+    RequireOpen();
+    return length_;
+}
+
+int MediaDevice::Position() {
+    if (!open_)
+        return 0;
+    // A seek to the last frame may leave the engine at its end as well; the
+    // device stands where it was sent.
+    if (standing_)
+        return standPosition_;
+    if (eofReached_)
+        return length_;  // exactly the length, so the tick's end test holds
+    return std::clamp(ToUnits(std::max(timePos_, 0.0)), 0, std::max(length_ - 1, 0));
+}
+
+void MediaDevice::SetPosition(int position) {
+    RequireOpen();
+    DrainEvents();
+    lastError_.clear();
+    position = std::max(position, 0);
+    if (length_ > 0)
+        position = std::min(position, length_);
+    SeekTo(position);
+    mode_ = MediaMode::Stopped;
+    standing_ = true;
+    standPosition_ = position;
+}
+
+void MediaDevice::Play() {
+    RequireOpen();
+    DrainEvents();
+    lastError_.clear();
+    if (entryEnded_) {
+        lastError_ = "play: the file is no longer loaded";
+        return;
+    }
+    if (Position() == length_) {
+        SeekTo(0);
+        standPosition_ = 0;
+    }
+    const int rc = mpv_set_property_string(core_, "pause", "no");
+    if (rc < 0) {
+        Record("play", rc);
+        return;
+    }
+    if (standing_)
+        timePos_ = standPosition_ / unitsPerSecond_;  // no stale jump until the engine reports
+    standing_ = false;
+    mode_ = MediaMode::Playing;
+}
+
+void MediaDevice::Pause() {
+    RequireOpen();
+    DrainEvents();
+    lastError_.clear();
+    switch (mode_) {
+    case MediaMode::Playing: {
+        const int rc = mpv_set_property_string(core_, "pause", "yes");
+        if (rc < 0) {
+            Record("pause", rc);
+            return;
+        }
+        RefreshTimeFromEngine();
+        mode_ = MediaMode::Paused;
+        return;
+    }
+    case MediaMode::Paused: {
+        const int rc = mpv_set_property_string(core_, "pause", "no");
+        if (rc < 0) {
+            Record("resume", rc);
+            Play();
+            return;
+        }
+        mode_ = MediaMode::Playing;
+        return;
+    }
+    default:
+        // Stopped is a paused engine too: toggling it would start playback.
+        return;
+    }
+}
+
+void MediaDevice::Stop() {
+    RequireOpen();
+    DrainEvents();
+    lastError_.clear();
+    if (!entryEnded_) {
+        const int rc = mpv_set_property_string(core_, "pause", "yes");
+        if (rc < 0)
+            Record("stop", rc);
+        RefreshTimeFromEngine();
+    }
+    standPosition_ = Position();
+    standing_ = true;
+    mode_ = MediaMode::Stopped;
+}
+
+void MediaDevice::ReadDisplayRect(DisplayRect& rect) const {
+    if (!open_ || !hasVideo_)
+        return;
+    rect = rect_;
+}
+
+void MediaDevice::SetDisplayRect(const DisplayRect& rect) {
+    if (!open_ || !hasVideo_)
+        return;
+    rect_ = rect;
+    rect_.Right = std::max(rect_.Right, 0);
+    rect_.Bottom = std::max(rect_.Bottom, 0);
+    PlaceSurface();
+}
+
+void MediaDevice::EnsureCore(const std::string& path) {
+    if (core_)
+        return;
+    // The engine refuses to start under a numeric locale other than "C".
+    std::setlocale(LC_NUMERIC, "C");
+    mpv_handle* core = mpv_create();
+    if (!core)
+        FailOpen(path, "видеодвижок не запускается");
+    auto fail = [&](const std::string& cause) {
+        mpv_set_wakeup_callback(core, nullptr, nullptr);
+        renderer_.reset();
+        mpv_terminate_destroy(core);
+        FailOpen(path, cause);
+    };
+    for (const auto& option : kEngineOptions)
+        if (mpv_set_option_string(core, option[0], option[1]) < 0)
+            fail(std::string("видеодвижок не принимает настройку ") + option[0]);
+    if (options_.NullAudio && mpv_set_option_string(core, "ao", "null") < 0)
+        fail("видеодвижок не принимает настройку ao");
+    if (mpv_initialize(core) < 0)
+        fail("видеодвижок не запускается");
+    mpv_observe_property(core, kTimePos, "time-pos", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(core, kEofReached, "eof-reached", MPV_FORMAT_FLAG);
+    mpv_observe_property(core, kFrameCount, "estimated-frame-count", MPV_FORMAT_INT64);
+    mpv_observe_property(core, kDuration, "duration", MPV_FORMAT_DOUBLE);
+    mpv_set_wakeup_callback(
+        core, [](void* self) { static_cast<MediaDevice*>(self)->OnWakeup(); }, this);
+    try {
+        renderer_ = std::make_unique<MpvRenderer>(core, [this] {
+            QMetaObject::invokeMethod(this, [this] { ShowLatestFrame(); }, Qt::QueuedConnection);
+        });
+    } catch (const std::exception&) {
+        fail("нет вывода изображения");
+    }
+    core_ = core;
+}
+
+void MediaDevice::DestroyCore() {
+    if (!core_)
+        return;
+    mpv_set_wakeup_callback(core_, nullptr, nullptr);
+    renderer_.reset();  // the render context must go before the core
+    mpv_terminate_destroy(core_);
+    core_ = nullptr;
+}
+
+// Any thread, from inside the engine: only posts.
+void MediaDevice::OnWakeup() {
+    if (!wakeupPosted_.exchange(true))
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                wakeupPosted_ = false;
+                DrainEvents();
+            },
+            Qt::QueuedConnection);
+}
+
+void MediaDevice::DrainEvents() {
+    if (!core_)
+        return;
+    for (;;) {
+        mpv_event* event = mpv_wait_event(core_, 0);
+        if (event->event_id == MPV_EVENT_NONE)
+            return;
+        HandleEvent(*event);
+    }
+}
+
+bool MediaDevice::WaitFor(double seconds, const std::function<bool(const mpv_event&)>& done) {
+    const double deadline = Now() + seconds;
+    for (;;) {
+        const double left = deadline - Now();
+        if (left <= 0)
+            return false;
+        mpv_event* event = mpv_wait_event(core_, left);
+        if (event->event_id == MPV_EVENT_NONE)
+            continue;
+        HandleEvent(*event);
+        if (done(*event))
+            return true;
+    }
+}
+
+void MediaDevice::HandleEvent(const mpv_event& event) {
+    if (event.event_id == MPV_EVENT_PROPERTY_CHANGE) {
+        const auto* property = static_cast<mpv_event_property*>(event.data);
+        switch (event.reply_userdata) {
+        case kTimePos:
+            if (property->format == MPV_FORMAT_DOUBLE)
+                timePos_ = *static_cast<double*>(property->data);
+            break;
+        case kEofReached:
+            if (property->format == MPV_FORMAT_FLAG) {
+                eofReached_ = *static_cast<int*>(property->data) != 0;
+                if (eofReached_ && open_ && mode_ == MediaMode::Playing)
+                    mode_ = MediaMode::Stopped;
+            }
+            break;
+        case kFrameCount:
+            if (open_ && countsFrames_ &&
+                property->format == MPV_FORMAT_INT64) {
+                const auto frames = *static_cast<std::int64_t*>(property->data);
+                if (frames > 0)
+                    length_ = int(std::min<std::int64_t>(frames, INT_MAX));
+            }
+            break;
+        case kDuration:
+            if (open_ && !countsFrames_ && property->format == MPV_FORMAT_DOUBLE) {
+                const double duration = *static_cast<double*>(property->data);
+                if (duration > 0)
+                    length_ = ToUnits(duration);
+            }
+            break;
+        default:
+            break;
+        }
+        return;
+    }
+    if (event.event_id == MPV_EVENT_END_FILE && open_) {
+        const auto* end = static_cast<mpv_event_end_file*>(event.data);
+        if (end->playlist_entry_id != entryId_ || entryEnded_)
+            return;
+        // keep-open holds the file at its end, so this is an engine error.
+        standPosition_ = Position();
+        entryEnded_ = true;
+        standing_ = true;
+        mode_ = MediaMode::Stopped;
+        if (end->reason == MPV_END_FILE_REASON_ERROR)
+            Record("playback", end->error);
+        else
+            lastError_ = "playback: the engine dropped the file";
+    }
+}
+
+void MediaDevice::ReadLengthAndUnit() {
+    std::int64_t width = 0, height = 0, frames = 0;
+    double fps = 0, duration = 0;
+    mpv_get_property(core_, "dwidth", MPV_FORMAT_INT64, &width);
+    mpv_get_property(core_, "dheight", MPV_FORMAT_INT64, &height);
+    mpv_get_property(core_, "container-fps", MPV_FORMAT_DOUBLE, &fps);
+    mpv_get_property(core_, "estimated-frame-count", MPV_FORMAT_INT64, &frames);
+    mpv_get_property(core_, "duration", MPV_FORMAT_DOUBLE, &duration);
+    hasVideo_ = width > 0 && height > 0;
+    if (hasVideo_ && fps > 0 && std::isfinite(fps)) {
+        countsFrames_ = true;
+        unitsPerSecond_ = fps;
+        length_ = int(std::clamp<std::int64_t>(frames, 0, INT_MAX));
+    } else {
+        // Sound only, or a picture without a frame rate: milliseconds.
+        countsFrames_ = false;
+        unitsPerSecond_ = 1000.0;
+        length_ = duration > 0 ? ToUnits(duration) : 0;
+    }
+    rect_ = DisplayRect{0, 0, int(std::min<std::int64_t>(width, INT_MAX)),
+                        int(std::min<std::int64_t>(height, INT_MAX))};
+}
+
+int MediaDevice::ToUnits(double seconds) const {
+    const double units = std::round(seconds * unitsPerSecond_);
+    if (!(units > 0))
+        return 0;
+    return units >= double(INT_MAX) ? INT_MAX : int(units);
+}
+
+// A synchronous read after a command, so the next position read does not
+// depend on when the engine's change notice arrives.
+void MediaDevice::RefreshTimeFromEngine() {
+    double time = 0;
+    if (mpv_get_property(core_, "time-pos", MPV_FORMAT_DOUBLE, &time) >= 0)
+        timePos_ = time;
+    int eof = 0;
+    if (mpv_get_property(core_, "eof-reached", MPV_FORMAT_FLAG, &eof) >= 0)
+        eofReached_ = eof != 0;
+}
+
+bool MediaDevice::SeekTo(int position) {
+    if (entryEnded_) {
+        lastError_ = "seek: the file is no longer loaded";
+        return false;
+    }
+    int rc = mpv_set_property_string(core_, "pause", "yes");
+    if (rc < 0)
+        Record("seek", rc);
+    double target = position / unitsPerSecond_;
+    if (countsFrames_) {
+        // Half a frame early: an exact seek shows the first frame at or after
+        // the target, so time stamps a little off either way still give the
+        // frame asked for. A seek to the length shows the last frame.
+        const int frame = length_ > 0 ? std::min(position, length_ - 1) : position;
+        target = frame > 0 ? (frame - 0.5) / unitsPerSecond_ : 0.0;
+    }
+    const std::string time = SecondsText(target);
+    const char* command[] = {"seek", time.c_str(), "absolute+exact", nullptr};
+    const MediaMode before = mode_;
+    mode_ = MediaMode::Seeking;
+    rc = mpv_command(core_, command);
+    bool done = rc >= 0;
+    if (!done) {
+        Record("seek", rc);
+    } else {
+        const std::int64_t id = entryId_;
+        done = WaitFor(kSeekTimeout, [id](const mpv_event& event) {
+            return event.event_id == MPV_EVENT_PLAYBACK_RESTART ||
+                   (event.event_id == MPV_EVENT_END_FILE &&
+                    static_cast<mpv_event_end_file*>(event.data)->playlist_entry_id == id);
+        });
+        if (!done)
+            lastError_ = "seek: the engine did not answer in time";
+    }
+    mode_ = before;
+    if (!entryEnded_)
+        RefreshTimeFromEngine();
+    return done && !entryEnded_;
+}
+
+void MediaDevice::Record(const std::string& command, int error) {
+    lastError_ = command + ": " + mpv_error_string(error);
+}
+
+void MediaDevice::ResetFileState() {
+    entryId_ = -1;
+    entryEnded_ = false;
+    mode_ = MediaMode::NotReady;
+    hasVideo_ = false;
+    countsFrames_ = false;
+    unitsPerSecond_ = 1000.0;
+    length_ = 0;
+    timePos_ = 0;
+    eofReached_ = false;
+    standing_ = true;
+    standPosition_ = 0;
+    rect_ = DisplayRect{};
+}
+
+void MediaDevice::ShowLatestFrame() {
+    if (!renderer_ || !surface_)
+        return;
+    if (auto frame = renderer_->TakeNewFrame())
+        surface_->ShowFrame(std::move(*frame));
+}
+
+// The surface is a child of the panel with the display rectangle as its
+// geometry: the panel clips it, and frames are rendered at its size.
+void MediaDevice::PlaceSurface() {
+    const bool picture = open_ && hasVideo_;
+    if (renderer_)
+        renderer_->SetTargetSize(picture ? QSize(rect_.Right, rect_.Bottom) : QSize());
+    if (!surface_)
+        return;
+    if (picture) {
+        surface_->setGeometry(rect_.Left, rect_.Top, rect_.Right, rect_.Bottom);
+        if (surface_->parentWidget())
+            surface_->show();
+    } else {
+        surface_->hide();
+    }
+}
+
+}  // namespace orvo

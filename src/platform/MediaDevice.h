@@ -1,0 +1,140 @@
+#pragma once
+// The media device the windows play through: one file at a time on libmpv,
+// counted in frames, drawing its picture into a display panel.
+//
+// Everything runs on the GUI thread except rendering, which has a thread of
+// its own. The waiting operations (open, seek, stop, close) wait on the
+// engine's own event queue, never in a nested Qt event loop, so no timer or
+// other handler runs in the middle of one. Position and length are cached
+// values, cheap enough for a 100 ms tick.
+#include "common/Errors.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+struct mpv_handle;
+struct mpv_event;
+class QWidget;
+
+namespace orvo {
+
+class MpvRenderer;
+class VideoSurface;
+
+class EMCIDeviceError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+enum class MediaMode { NotReady, Stopped, Playing, Paused, Seeking, Open };
+
+// Right and Bottom carry the width and the height, as the device takes them.
+struct DisplayRect {
+    int Left = 0, Top = 0, Right = 0, Bottom = 0;
+};
+
+enum class TimeFormat { Milliseconds, Frames };
+
+class MediaDevice : public QObject {
+    Q_OBJECT
+public:
+    // No member initialisers, so that "= {}" below compiles inside the
+    // class; {} gives false.
+    struct Options {
+        bool NullAudio;  // no sound output at all (tests)
+    };
+
+    explicit MediaDevice(Options options = {}, QObject* parent = nullptr);
+    ~MediaDevice() override;  // closes a device still open
+
+    // The panel the picture is drawn into; the surface becomes its child.
+    void SetDisplay(QWidget* panel);
+    QWidget* Display() const;
+    VideoSurface* Surface() const;
+
+    // Bytes as the file system has them.
+    void SetFileName(std::string pathBytes);
+    const std::string& FileName() const;
+
+    // Closes a device still open, then opens the file: on return the device
+    // is stopped at position 0 and the picture sits at (0, 0) of the display
+    // at its natural size. Raises EMCIDeviceError naming the file and the
+    // cause; no device is open then.
+    void Open();
+    void Close();  // no error when nothing is open
+    bool IsOpen() const;
+
+    // Frames for media with a picture, milliseconds for sound only. The
+    // position reads exactly the length once the end has been reached.
+    virtual int Length();                   // raises "No MCI device open"
+    virtual int Position();                 // 0 when nothing is open
+    virtual void SetPosition(int position); // waits; stands there, not playing
+    virtual void Play();                    // returns at once; from the start when at the end
+    virtual void Pause();                   // playing: pause; paused: resume; otherwise nothing
+    virtual void Stop();                    // waits
+    virtual MediaMode Mode() const;
+    // Leave the rectangle untouched / are ignored with no device or no picture.
+    virtual void ReadDisplayRect(DisplayRect& rect) const;
+    virtual void SetDisplayRect(const DisplayRect& rect);
+    void SetTimeFormat(TimeFormat format);  // no effect: positions count frames
+
+    bool HasVideo() const;
+    // Errors of commands other than the open are recorded here, never raised.
+    std::string LastError() const;
+    // The engine's own pause flag, read from the engine (false with no
+    // device): a stopped device holds its picture as a paused engine.
+    bool EnginePaused() const;
+
+private:
+    enum Observed : std::uint64_t { kTimePos = 1, kEofReached, kFrameCount, kDuration };
+
+    void RequireOpen() const;
+    void EnsureCore(const std::string& path);
+    void DestroyCore();
+    void OnWakeup();
+    void DrainEvents();
+    void HandleEvent(const mpv_event& event);
+    // Handles events until done(event) is true or the time is up.
+    bool WaitFor(double seconds, const std::function<bool(const mpv_event&)>& done);
+    void ReadLengthAndUnit();
+    int ToUnits(double seconds) const;
+    void RefreshTimeFromEngine();
+    bool SeekTo(int position);
+    void Record(const std::string& command, int error);
+    void ResetFileState();
+    void ShowLatestFrame();
+    void PlaceSurface();
+
+    Options options_;
+    std::string fileName_;
+
+    mpv_handle* core_ = nullptr;
+    std::unique_ptr<MpvRenderer> renderer_;
+    std::atomic<bool> wakeupPosted_{false};
+
+    QPointer<QWidget> display_;
+    QPointer<VideoSurface> surface_;
+
+    bool open_ = false;
+    std::int64_t entryId_ = -1;  // the engine's playlist entry of the open file
+    bool entryEnded_ = false;    // the engine dropped the file by itself (an error)
+    MediaMode mode_ = MediaMode::NotReady;
+    bool hasVideo_ = false;
+    bool countsFrames_ = false;
+    double unitsPerSecond_ = 1000.0;  // the frame rate, or 1000 for milliseconds
+    int length_ = 0;
+    double timePos_ = 0.0;
+    bool eofReached_ = false;
+    bool standing_ = true;  // stopped or sought: the position is standPosition_
+    int standPosition_ = 0;
+    DisplayRect rect_;
+    std::string lastError_;
+};
+
+}  // namespace orvo

@@ -1,0 +1,30 @@
+#pragma once
+// The plain widget the media device's picture appears in. It paints the
+// latest complete frame the render thread produced; it never renders itself.
+#include <QImage>
+#include <QWidget>
+
+namespace orvo {
+
+class VideoSurface : public QWidget {
+    Q_OBJECT
+public:
+    explicit VideoSurface(QWidget* parent = nullptr);
+
+    // GUI thread. A null image clears the surface to black.
+    void ShowFrame(QImage frame);
+
+    // The frame being shown (shares its pixels; null when there is none).
+    QImage Frame() const { return frame_; }
+    // How many frames have been handed to the surface so far.
+    quint64 FrameCount() const { return frameCount_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QImage frame_;
+    quint64 frameCount_ = 0;
+};
+
+}  // namespace orvo

@@ -1,0 +1,392 @@
+// The playback controller on the real device and clips, driven through the
+// controls a user presses.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <optional>
+#include <sstream>
+
+#include "About/About.h"
+#include "Display/Display.h"
+#include "FileInfo/FileInfo.h"
+#include "List/List.h"
+#include "Orvo/Orvo.h"
+#include "SubScreen/SubScreen.h"
+#include "Subtitr/Subtitr.h"
+#include "platform/VideoSurface.h"
+#include "support/AppHarness.h"
+#include "support/FrameCode.h"
+#include "platform/GuiTest.h"
+
+using namespace orvo::test;
+using orvo::MediaMode;
+
+namespace {
+
+// Opens a file as the playlist does: the name goes into the open dialog,
+// then its accept check runs.
+void Open(const std::string& path) {
+    Form1->OpenDialog1->SetFileName(path);
+    orvo::forms::Dispatch([&] {
+        bool canClose = true;
+        Form1->OpenDialog1CanClose(Form1->OpenDialog1, canClose);
+    });
+}
+
+void Play() { Form1->Image3->Click(); }
+void PauseToggle() { Form1->SpeedButton3->Click(); }
+void Stop() { Form1->SpeedButton4->Click(); }
+void SeekAt(int x) {
+    orvo::forms::Dispatch([&] { Form1->Shape1MouseDown(Form1->Shape1, orvo::forms::MouseButton::Left, 0, x, 4); });
+}
+void Tick() { orvo::forms::Dispatch([] { Form1->Timer1Timer(Form1->Timer1); }); }
+
+struct Layout {
+    bool SB2, SB3, SB4, N3, N4, N5, N7, N15, Img3, Img4, Img5;
+    std::string Status, N4Caption;
+    bool Timer, SubtitleWindow;
+
+    bool operator==(const Layout&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Layout& l) {
+    return os << "SB2=" << l.SB2 << " SB3=" << l.SB3 << " SB4=" << l.SB4 << " N3=" << l.N3 << " N4=" << l.N4
+              << " N5=" << l.N5 << " N7=" << l.N7 << " N15=" << l.N15 << " Image3=" << l.Img3
+              << " Image4=" << l.Img4 << " Image5=" << l.Img5 << " Label2=" << l.Status
+              << " N4caption=" << l.N4Caption << " Timer1=" << l.Timer << " Form6=" << l.SubtitleWindow;
+}
+
+Layout Current() {
+    return {Form1->SpeedButton2->Enabled(), Form1->SpeedButton3->Enabled(), Form1->SpeedButton4->Enabled(),
+            Form2->N3->Enabled(), Form2->N4->Enabled(), Form2->N5->Enabled(), Form2->N7->Enabled(),
+            Form2->N15->Enabled(), Form1->Image3->Visible(), Form1->Image4->Visible(), Form1->Image5->Visible(),
+            Form1->Label2->Caption(), Form2->N4->Caption(), Form1->Timer1->Enabled(), Form6->Visible()};
+}
+
+const Layout kAtStart{false, false, false, false, false, false, false, false, false, false, false,
+                      "Стоп", "Пауза", false, false};
+const Layout kStopped{true, false, false, true, false, false, true, true, true, false, false,
+                      "Стоп", "Пауза", true, false};
+const Layout kPlaying{false, true, true, false, true, true, true, true, false, true, true,
+                      "Игра", "Пауза", true, false};
+
+// Lets the real tick run n more times.
+void WaitTicks(int n) {
+    int ticks = 0;
+    const auto tick = Form1->Timer1->OnTimer;
+    Form1->Timer1->OnTimer = [&](QObject* s) {
+        ++ticks;
+        tick(s);
+    };
+    EXPECT_TRUE(WaitUntil([&] { return ticks >= n; }));
+    Form1->Timer1->OnTimer = tick;
+}
+
+// The layouts as a later test meets them: the caption of N4 is whatever
+// the last pause toggle left.
+Layout Stopped() {
+    Layout l = kStopped;
+    l.N4Caption = Form2->N4->Caption();
+    return l;
+}
+
+Layout Playing() {
+    Layout l = kPlaying;
+    l.N4Caption = Form2->N4->Caption();
+    return l;
+}
+
+int ShownFrame() { return DecodeFrameNumber(Form1->MediaPlayer1->Surface()->Frame()); }
+
+}  // namespace
+
+// Runs first: it starts from the state the program starts in.
+TEST(Controller, LayoutsFollowEveryCommand) {
+    ASSERT_TRUE(Form1->isVisible());
+    for (QWidget* w : std::initializer_list<QWidget*>{Form2, OKBottomDlg, Form3, Form4, Form5, Form6})
+        EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(Current(), kAtStart);
+    EXPECT_EQ(Form1->MediaLength, 0);
+    EXPECT_FALSE(Form1->OverControl);
+    EXPECT_FALSE(Form1->FullScreen);
+
+    Layout paused = kPlaying;
+    paused.SB4 = paused.N5 = paused.Img5 = false;
+    paused.Status = "Пауза";
+    paused.N4Caption = "Дальше";
+    Layout openedWhilePlaying = kPlaying;
+    openedWhilePlaying.SB2 = openedWhilePlaying.N3 = openedWhilePlaying.Img3 = true;
+    openedWhilePlaying.Status = "Стоп";
+    Layout firstOpen = kStopped;
+    firstOpen.N7 = false;
+
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        Layout layout;
+        MediaMode mode;
+    };
+    const Step steps[] = {
+        {"open", [] { Open(Clip("clip320.avi")); }, firstOpen, MediaMode::Stopped},
+        {"play", Play, kPlaying, MediaMode::Playing},
+        {"pause", PauseToggle, paused, MediaMode::Paused},
+        {"pause again", PauseToggle, kPlaying, MediaMode::Playing},
+        {"stop", Stop, kStopped, MediaMode::Stopped},
+        {"play after stop", Play, kPlaying, MediaMode::Playing},
+        {"open a second file while playing", [] { Open(Clip("clip320.mpg")); }, openedWhilePlaying,
+         MediaMode::Stopped},
+    };
+    for (const auto& step : steps) {
+        const QRect videoWindow = Form2->geometry();
+        step.act();
+        EXPECT_EQ(Current(), step.layout) << step.name;
+        EXPECT_EQ(Form1->MediaPlayer1->Mode(), step.mode) << step.name;
+        if (std::string(step.name).rfind("open", 0) == 0) {
+            // The open leaves the video window alone and the file at its start.
+            EXPECT_EQ(Form2->geometry(), videoWindow) << step.name;
+            EXPECT_EQ(Form1->MediaPlayer1->Position(), 0) << step.name;
+        }
+    }
+    EXPECT_TRUE(Errors().empty());
+    EXPECT_EQ(Form1->MediaLength, 100);
+    EXPECT_EQ(Form1->VideoWidth, 320);
+    EXPECT_EQ(Form1->VideoHeight, 240);
+    EXPECT_EQ(Form1->Caption(), "Orvo Player 0.9 - [" + Clip("clip320.mpg") + "]");
+    EXPECT_EQ(Form2->Caption(), "Просмотр - [" + Clip("clip320.mpg") + "]");
+}
+
+TEST(Controller, OpenThroughTheDialogRunsWhileItIsUp) {
+    bool dialogUpDuringOpen = false;
+    const auto check = Form1->OpenDialog1->OnCanClose;
+    Form1->OpenDialog1->OnCanClose = [&](QObject* sender, bool& canClose) {
+        dialogUpDuringOpen = Form1->OpenDialog1->Dialog() && Form1->OpenDialog1->Dialog()->isVisible();
+        check(sender, canClose);
+    };
+    auto done = OnModal<QFileDialog>([&](QFileDialog* dialog) {
+        EXPECT_EQ(dialog->nameFilters().value(0).toStdString(), "Файлы видео (*.avi *.mpg)");
+        // Let the folder load and its former name be selected, as before a user types.
+        auto* list = dialog->findChild<QAbstractItemView*>("listView");
+        EXPECT_TRUE(WaitUntil([&] { return list->selectionModel()->hasSelection(); }));
+        list->clearSelection();
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        name->setText(QString::fromStdString(Clip("clip320.avi")));
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    Form1->Image7->Click();
+    Form1->OpenDialog1->OnCanClose = check;
+    EXPECT_TRUE(*done);
+    EXPECT_TRUE(dialogUpDuringOpen);
+    EXPECT_EQ(Form1->CurrentFileName, Clip("clip320.avi"));
+    EXPECT_EQ(Form1->MediaLength, 100);
+    EXPECT_EQ(Form1->OpenDialog1->FileName(), Clip("clip320.avi"));
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST(Controller, PlayPutsTheVideoWindowTopLeftAndTheSubtitleWindowInFront) {
+    Open(Clip("clip320.avi"));
+    Form2->SetBounds(300, 200, 50, 60);   // wherever the user had it
+    Form5->SubtitlesOn = true;
+    Play();
+    EXPECT_EQ(Form2->Left(), 0);
+    EXPECT_EQ(Form2->Top(), 0);
+    EXPECT_EQ(Form2->Width(), 320);
+    EXPECT_EQ(Form2->Height(), 240);
+    EXPECT_EQ(Form2->Panel1->geometry(), QRect(0, 0, 320, 240));
+    EXPECT_TRUE(Form2->isVisible());
+    ASSERT_TRUE(Form6->isVisible());
+    EXPECT_TRUE(WaitUntil([] { return QApplication::activeWindow() == Form6; }));
+
+    // The picture moves while playing and stands while paused.
+    ASSERT_TRUE(WaitUntil([] { return ShownFrame() >= 3; }));
+    const int before = ShownFrame();
+    ASSERT_TRUE(WaitUntil([&] { return ShownFrame() > before + 2; }));
+
+    // A click on the picture is a click on the panel: pause, subtitle window to the front.
+    RoutedClick(Form2, QPoint(160, 120));
+    EXPECT_EQ(Form1->Label2->Caption(), "Пауза");
+    EXPECT_EQ(Form1->MediaPlayer1->Mode(), MediaMode::Paused);
+    WaitTicks(2);   // a frame already on its way may still arrive
+    const int standing = ShownFrame();
+    WaitTicks(6);
+    EXPECT_EQ(ShownFrame(), standing);
+    RoutedClick(Form2, QPoint(160, 120));
+    EXPECT_EQ(Form1->Label2->Caption(), "Игра");
+    ASSERT_TRUE(WaitUntil([&] { return ShownFrame() > standing + 2; }));
+    Stop();
+    Form5->SubtitlesOn = false;
+    EXPECT_FALSE(Form6->isVisible());
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST(Controller, SeekMapsTheTrackOntoTheLength) {
+    Open(Clip("clip320.avi"));
+    ASSERT_EQ(Form1->MediaLength, 100);
+    Play();
+    PauseToggle();
+    ASSERT_EQ(Form1->Label2->Caption(), "Пауза");
+
+    // A seek while paused plays on from the new place; N4 still says "Дальше".
+    SeekAt(141);   // 100 * 141 / 282
+    Layout playing = kPlaying;
+    playing.N4Caption = "Дальше";
+    EXPECT_EQ(Current(), playing);
+    EXPECT_EQ(Form1->MediaPlayer1->Mode(), MediaMode::Playing);
+    EXPECT_GE(Form1->MediaPlayer1->Position(), 50);
+
+    Stop();
+
+    // A press on the thumb, which lies over the track, does not seek.
+    Tick();
+    ASSERT_EQ(Form1->Shape2->Left(), 107);
+    RoutedClick(Form1, Form1->Shape2->geometry().center());
+    EXPECT_EQ(Current(), Stopped());
+
+    // The track's x = 282 is the length itself; the play that follows starts over.
+    SeekAt(282);
+    EXPECT_EQ(Current(), Playing());
+    ASSERT_TRUE(WaitUntil([] { return ShownFrame() >= 0 && ShownFrame() < 50; }));
+    ASSERT_TRUE(WaitUntil([] { return Form1->MediaPlayer1->Position() > 2; }));
+    EXPECT_LT(Form1->MediaPlayer1->Position(), 50);
+    Stop();
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST(Controller, EndOfMediaStopsAndRewinds) {
+    Open(Clip("clip320.avi"));
+    Play();
+    Form6->Show();
+    SeekAt(275);   // frame 97
+    ASSERT_TRUE(WaitUntil([] { return Form1->Label2->Caption() == "Стоп"; }));
+    EXPECT_EQ(Current(), Stopped());
+    EXPECT_EQ(Form1->MediaPlayer1->Position(), 0);
+    EXPECT_EQ(Form1->MediaPlayer1->Mode(), MediaMode::Stopped);
+    EXPECT_FALSE(Form6->isVisible());
+    ASSERT_TRUE(WaitUntil([] { return Form1->Label1->Caption() == "0/100"; }));
+    EXPECT_EQ(Form1->Shape2->Left(), 107);
+    WaitTicks(3);
+    EXPECT_EQ(Form1->Label1->Caption(), "0/100");
+    EXPECT_TRUE(Errors().empty());
+}
+
+namespace {
+
+// A device whose reports the real engine cannot be made to give.
+class ScriptedDevice : public orvo::MediaDevice {
+public:
+    using MediaDevice::MediaDevice;
+    std::optional<int> ForcedLength, ForcedPosition;
+    bool NeverAtEnd = false;
+
+    int Length() override { return ForcedLength ? *ForcedLength : MediaDevice::Length(); }
+    int Position() override {
+        if (ForcedPosition) return *ForcedPosition;
+        const int p = MediaDevice::Position();
+        return NeverAtEnd && p >= MediaDevice::Length() ? p - 1 : p;
+    }
+};
+
+// Puts the double in place of the real device for one test.
+class WithScriptedDevice : public ::testing::Test {
+protected:
+    void SetUp() override {
+        real = Form1->MediaPlayer1;
+        real->Close();
+        real->Surface()->hide();
+        orvo::MediaDevice::Options options;
+        options.NullAudio = true;
+        device = new ScriptedDevice(options, Form1);
+        device->SetDisplay(Form2->Panel1);
+        Form1->MediaPlayer1 = device;
+    }
+    void TearDown() override {
+        Form1->MediaPlayer1 = real;
+        delete device;
+        real->Surface()->show();
+        Open(Clip("clip320.avi"));
+    }
+    orvo::MediaDevice* real = nullptr;
+    ScriptedDevice* device = nullptr;
+};
+
+}  // namespace
+
+TEST_F(WithScriptedDevice, TickMovesTheThumbAndShowsTheLengthOfThatTick) {
+    Open(Clip("clip320.avi"));
+    ASSERT_EQ(Form1->MediaLength, 100);
+    device->ForcedLength = 123;   // the length the device reports now, not at the open
+    const std::pair<int, int> thumb[] = {{0, 107}, {1, 109}, {50, 248}, {99, 386}, {100, 389}};
+    for (const auto& [position, left] : thumb) {
+        device->ForcedPosition = position;
+        Tick();
+        EXPECT_EQ(Form1->Shape2->Left(), left) << position;
+        EXPECT_EQ(Form1->Label1->Caption(), std::to_string(position) + "/123");
+    }
+    // The tick that read the length itself performed stop.
+    EXPECT_EQ(Current(), Stopped());
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(WithScriptedDevice, PressesPastTheTracksEndDoNothingOnLongMedia) {
+    device->ForcedLength = 1000;
+    Open(Clip("clip320.avi"));
+    ASSERT_EQ(Form1->MediaLength, 1000);
+    device->ForcedLength.reset();
+    for (int x = 283; x <= 288; ++x) {
+        SeekAt(x);
+        EXPECT_EQ(Current(), Stopped()) << x;
+        EXPECT_EQ(device->MediaDevice::Position(), 0) << x;
+    }
+    SeekAt(282);
+    EXPECT_EQ(Current(), Playing());
+}
+
+TEST_F(WithScriptedDevice, ADeviceThatNeverReachesTheLengthKeepsPlaying) {
+    device->NeverAtEnd = true;
+    Open(Clip("clip320.avi"));
+    Play();
+    SeekAt(279);   // frame 98
+    ASSERT_TRUE(WaitUntil([&] { return device->MediaDevice::Position() == 100; }));
+    WaitTicks(3);
+    EXPECT_EQ(Current(), Playing());
+    EXPECT_EQ(Form1->Label1->Caption(), "99/100");
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST(Controller, FailedOpenAfterAGoodOneKeepsTheLayoutAndReportsEachCommandOnce) {
+    Open(Clip("clip320.avi"));
+    Play();
+    const Layout before = Current();
+    const std::string missing = Clip("no-such-clip.avi");
+    Errors().clear();
+    Open(missing);
+    ASSERT_EQ(Errors().size(), 1u);
+    EXPECT_NE(Errors()[0].Text.find(missing), std::string::npos) << Errors()[0].Text;
+    EXPECT_EQ(Form1->Caption(), "Orvo Player 0.9 - [" + missing + "]");
+    EXPECT_EQ(Form2->Caption(), "Просмотр - [" + missing + "]");
+    EXPECT_EQ(Form1->CurrentFileName, missing);
+    EXPECT_EQ(Form1->MediaLength, 100);
+    EXPECT_EQ(Form1->VideoWidth, 320);
+    EXPECT_EQ(Current(), before);
+    EXPECT_FALSE(Form1->MediaPlayer1->IsOpen());
+
+    // The tick waits quietly with no device.
+    for (int i = 0; i < 3; ++i) Tick();
+    EXPECT_EQ(Errors().size(), 1u);
+
+    const std::function<void()> commands[] = {
+        [] { Form1->SpeedButton2->Click(); }, [] { Form1->SpeedButton3->Click(); },
+        [] { Form1->SpeedButton4->Click(); }, [] { SeekAt(100); }};
+    for (const auto& command : commands) {
+        Errors().clear();
+        command();
+        ASSERT_EQ(ErrorTexts(), std::vector<std::string>{"No MCI device open."});
+        EXPECT_EQ(Current(), before);
+    }
+    Errors().clear();
+    Open(Clip("clip320.avi"));
+    EXPECT_TRUE(Errors().empty());
+}
+
+int main(int argc, char** argv) { return RunTestsInApplication(argc, argv); }

@@ -1,0 +1,673 @@
+// The media device on the real engine and the clips the encoder made.
+#include "platform/MediaDevice.h"
+#include "platform/VideoSurface.h"
+#include "support/FrameCode.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <QWidget>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/inotify.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace orvo {
+namespace {
+
+using test::DecodeFrameNumber;
+
+std::string Clip(const std::string& name) { return std::string(ORVO_CLIPS_DIR) + "/" + name; }
+
+// Processes events until the condition holds; false when the time is up.
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 20000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+std::string NoDeviceError(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const EMCIDeviceError& e) {
+        return e.what();
+    }
+    return "(nothing raised)";
+}
+
+bool SameRect(const DisplayRect& a, const DisplayRect& b) {
+    return a.Left == b.Left && a.Top == b.Top && a.Right == b.Right && a.Bottom == b.Bottom;
+}
+
+// A private folder, removed afterwards.
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "orvo-device-XXXXXX").string();
+        if (!::mkdtemp(pattern.data()))
+            throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
+        fs::remove_all(path_, ignored);
+    }
+    const fs::path& Path() const { return path_; }
+    std::string Write(const std::string& name, const std::string& content) const {
+        const fs::path file = path_ / name;
+        fs::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << content;
+        return file.string();
+    }
+    std::string CopyClip(const std::string& clip, const std::string& name) const {
+        const fs::path file = path_ / name;
+        fs::create_directories(file.parent_path());
+        fs::copy_file(Clip(clip), file, fs::copy_options::overwrite_existing);
+        return file.string();
+    }
+
+private:
+    fs::path path_;
+};
+
+// A TCP listener on 127.0.0.1 that must see no connection.
+class Listener {
+public:
+    Listener() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(fd_, 16) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            throw std::runtime_error("cannot listen on 127.0.0.1");
+        port_ = ntohs(address.sin_port);
+    }
+    ~Listener() { ::close(fd_); }
+    int Port() const { return port_; }
+    // Connections that reached the listener since the last call.
+    int Accepted() const {
+        int count = 0;
+        for (int client; (client = ::accept(fd_, nullptr, nullptr)) >= 0; ++count)
+            ::close(client);
+        return count;
+    }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+// Counts opens of one file.
+class OpenWatch {
+public:
+    explicit OpenWatch(const std::string& path) {
+        fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (fd_ < 0 || ::inotify_add_watch(fd_, path.c_str(), IN_OPEN) < 0)
+            throw std::runtime_error("inotify failed");
+    }
+    ~OpenWatch() { ::close(fd_); }
+    int Opens() const {
+        int count = 0;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t got; (got = ::read(fd_, buffer, sizeof buffer)) > 0;)
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                count += (event->mask & IN_OPEN) != 0;
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        return count;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+class CurrentDir {
+public:
+    explicit CurrentDir(const fs::path& dir) : saved_(fs::current_path()) { fs::current_path(dir); }
+    ~CurrentDir() { fs::current_path(saved_); }
+
+private:
+    fs::path saved_;
+};
+
+class MediaDeviceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        panel_.resize(1024, 768);
+        panel_.show();
+        device_.SetDisplay(&panel_);
+    }
+
+    void OpenFile(const std::string& path) {
+        device_.SetFileName(path);
+        device_.Open();
+    }
+
+    // What the surface paints, read from its pixels.
+    int Shown() {
+        VideoSurface* surface = device_.Surface();
+        if (!surface || surface->Frame().isNull())
+            return -1;
+        return DecodeFrameNumber(surface->grab());
+    }
+    bool WaitShown(int frame) { return WaitUntil([&] { return Shown() == frame; }, 10000); }
+
+    QWidget panel_;
+    MediaDevice device_{MediaDevice::Options{.NullAudio = true}};
+};
+
+// --- Opening -----------------------------------------------------------------
+
+struct ClipFacts {
+    const char* name;
+    int frames;
+    int width;
+    int height;
+};
+
+const ClipFacts kVideoClips[] = {
+    {"clip320.avi", 100, 320, 240},
+    {"clip320.mpg", 100, 320, 240},
+    {"video-only.avi", 100, 320, 240},
+    {"clip640.avi", 250, 640, 480},
+};
+
+TEST_F(MediaDeviceTest, OpensEachClipStoppedAtZeroWithItsFrameCountAndPictureSize) {
+    for (const ClipFacts& clip : kVideoClips) {
+        SCOPED_TRACE(clip.name);
+        OpenFile(Clip(clip.name));
+        EXPECT_TRUE(device_.IsOpen());
+        EXPECT_TRUE(device_.HasVideo());
+        EXPECT_EQ(device_.Mode(), MediaMode::Stopped);
+        EXPECT_TRUE(device_.EnginePaused());
+        EXPECT_EQ(device_.Position(), 0);
+        EXPECT_EQ(device_.Length(), clip.frames);
+
+        DisplayRect rect{-1, -1, -1, -1};
+        device_.ReadDisplayRect(rect);
+        EXPECT_TRUE(SameRect(rect, DisplayRect{0, 0, clip.width, clip.height}));
+        VideoSurface* surface = device_.Surface();
+        ASSERT_NE(surface, nullptr);
+        EXPECT_EQ(surface->parentWidget(), &panel_);
+        EXPECT_EQ(surface->geometry(), QRect(0, 0, clip.width, clip.height));
+        EXPECT_TRUE(surface->isVisible());
+
+        // Frame 0 is all black bars: a frame of the clip's size must be there.
+        EXPECT_TRUE(WaitUntil([&] {
+            return surface->Frame().size() == QSize(clip.width, clip.height) && Shown() == 0;
+        }));
+        EXPECT_EQ(device_.Position(), 0);  // still standing once the engine has reported
+        EXPECT_EQ(device_.Mode(), MediaMode::Stopped);
+    }
+}
+
+TEST_F(MediaDeviceTest, OpeningASecondFileWhileTheFirstPlaysLeavesTheNewOneStoppedAtZero) {
+    OpenFile(Clip("clip320.avi"));
+    device_.Play();
+    ASSERT_TRUE(WaitUntil([&] { return device_.Position() >= 10; }));
+
+    OpenFile(Clip("clip640.avi"));
+    EXPECT_EQ(device_.Mode(), MediaMode::Stopped);
+    EXPECT_TRUE(device_.EnginePaused());
+    EXPECT_EQ(device_.Position(), 0);
+    EXPECT_EQ(device_.Length(), 250);
+    EXPECT_TRUE(WaitUntil([&] {
+        return device_.Surface()->Frame().size() == QSize(640, 480) && Shown() == 0;
+    }));
+    EXPECT_EQ(device_.Position(), 0);
+}
+
+// --- Exact seeks ---------------------------------------------------------------
+
+// Around keyframes (every 25 frames), on B-frames of the MPEG-1 clip (1, 2,
+// 26, 27), both ends, and the length itself, which shows the last frame.
+std::vector<int> SeekTargets(int n) {
+    return {37, 24, 25, 26, n - 1, 0, n, 50, 73, 12, 1, 2, 49, 51, 88, 63, 5, n - 2, 27, 74};
+}
+
+TEST_F(MediaDeviceTest, ExactSeeksStandOnTheFrameAndShowIt) {
+    for (const ClipFacts& clip : kVideoClips) {
+        SCOPED_TRACE(clip.name);
+        OpenFile(Clip(clip.name));
+        ASSERT_EQ(device_.Length(), clip.frames);
+        for (int target : SeekTargets(clip.frames)) {
+            SCOPED_TRACE(target);
+            device_.SetPosition(target);
+            // At once, before the engine's change notices are handled.
+            EXPECT_EQ(device_.Position(), target);
+            EXPECT_EQ(device_.Mode(), MediaMode::Stopped);
+            EXPECT_TRUE(device_.EnginePaused());
+            EXPECT_TRUE(WaitShown(std::min(target, clip.frames - 1))) << "shows " << Shown();
+            EXPECT_EQ(device_.Position(), target);
+            EXPECT_EQ(device_.LastError(), "");
+        }
+    }
+}
+
+TEST_F(MediaDeviceTest, ASeekWhilePlayingEndsPlaybackOnThatFrame) {
+    OpenFile(Clip("clip320.avi"));
+    device_.Play();
+    ASSERT_TRUE(WaitUntil([&] { return device_.Position() >= 5; }));
+    device_.SetPosition(60);
+    EXPECT_EQ(device_.Mode(), MediaMode::Stopped);
+    EXPECT_TRUE(device_.EnginePaused());
+    EXPECT_EQ(device_.Position(), 60);
+    EXPECT_TRUE(WaitShown(60));
+    EXPECT_EQ(device_.Position(), 60);
+}
+
+// --- Playing ---------------------------------------------------------------------
+
+class PlayToEndTest : public MediaDeviceTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(PlayToEndTest, ReadsExactlyTheLengthAtTheEndAndThePlayAfterStartsAtZero) {
+    OpenFile(Clip(GetParam()));
+    const int n = device_.Length();
+    device_.Play();
+    EXPECT_EQ(device_.Mode(), MediaMode::Playing);
+    EXPECT_FALSE(device_.EnginePaused());
+
+    int last = 0, highestBeforeEnd = 0;
+    bool monotonic = true;
+    ASSERT_TRUE(WaitUntil([&] {
+        const int position = device_.Position();
+        monotonic = monotonic && position >= last;
+        last = position;
+        if (position != n)
+            highestBeforeEnd = std::max(highestBeforeEnd, position);
+        return position == n;
+    }));
+    EXPECT_TRUE(monotonic);
+    EXPECT_LE(highestBeforeEnd, n - 1);
+    EXPECT_GE(highestBeforeEnd, n - 10);  // the positions ran up to the end
+    EXPECT_EQ(device_.Mode(), MediaMode::Stopped);
+    EXPECT_TRUE(WaitShown(n - 1));
+    EXPECT_EQ(device_.Position(), n);  // and stays there
+
+    device_.Play();
+    EXPECT_EQ(device_.Mode(), MediaMode::Playing);
+    EXPECT_EQ(device_.Position(), 0);
+    EXPECT_TRUE(WaitUntil([&] { return device_.Position() >= 10; }));
+    EXPECT_LT(device_.Position(), n - 10);
+    const int shown = Shown();
+    EXPECT_GE(shown, 0);
+    EXPECT_LT(shown, n - 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Clips, PlayToEndTest, ::testing::Values("video-only.avi", "clip320.mpg"),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name;
+                         });
+
+TEST_F(MediaDeviceTest, PauseTogglesByTheDevicesOwnMode) {
+    OpenFile(Clip("clip320.avi"));
+
+    // Stopped is a paused engine too; a toggle must send nothing.
+    device_.Pause();
+    EXPECT_EQ(device_.Mode(), MediaMode::Stopped);
+    EXPECT_TRUE(device_.EnginePaused());
+
+    device_.Play();
+    EXPECT_EQ(device_.Mode(), MediaMode::Playing);
+    ASSERT_TRUE(WaitUntil([&] { return device_.Position() >= 10; }));
+
+    device_.Pause();
+    EXPECT_EQ(device_.Mode(), MediaMode::Paused);
+    EXPECT_TRUE(device_.EnginePaused());
+    const int paused = device_.Position();
+    EXPECT_TRUE(WaitUntil([&] { return std::abs(Shown() - paused) <= 1; }));
+    EXPECT_EQ(device_.Position(), paused);
+
+    device_.Pause();
+    EXPECT_EQ(device_.Mode(), MediaMode::Playing);
+    EXPECT_FALSE(device_.EnginePaused());
+    EXPECT_TRUE(WaitUntil([&] { return device_.Position() >= paused + 5; }));
+
+    device_.Stop();
+    EXPECT_EQ(device_.Mode(), MediaMode::Stopped);
+    EXPECT_TRUE(device_.EnginePaused());
+    const int stopped = device_.Position();
+    EXPECT_GT(stopped, paused);
+    for (int i = 0; i < 2; ++i) {
+        device_.Pause();
+        EXPECT_EQ(device_.Mode(), MediaMode::Stopped);
+        EXPECT_TRUE(device_.EnginePaused());
+        EXPECT_EQ(device_.Position(), stopped);
+    }
+
+    device_.SetPosition(40);
+    device_.Pause();
+    EXPECT_EQ(device_.Mode(), MediaMode::Stopped);
+    EXPECT_TRUE(device_.EnginePaused());
+    EXPECT_TRUE(WaitShown(40));
+    EXPECT_EQ(device_.Position(), 40);
+    EXPECT_EQ(device_.LastError(), "");
+}
+
+// --- Failures ------------------------------------------------------------------
+
+TEST_F(MediaDeviceTest, EachBrokenInputRaisesOneClearErrorAndLeavesNoDeviceOpen) {
+    TempDir temp;
+    const std::string fifo = (temp.Path() / "fifo.avi").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+
+    struct Case {
+        std::string path;
+        std::string cause;
+    };
+    const std::string notMedia = "это не видео- или аудиофайл, либо его формат не поддерживается";
+    const Case cases[] = {
+        {Clip("missing.avi"), "файл не найден"},
+        {Clip("empty.avi"), "файл пуст"},
+        {Clip("text.avi"), notMedia},
+        {Clip("truncated.avi"), notMedia},
+        {Clip("directory.avi"), "это папка, а не файл"},
+        {Clip("edl.avi"), notMedia},
+        {Clip("m3u.avi"), notMedia},
+        {fifo, "это не обычный файл"},
+    };
+    for (const Case& broken : cases) {
+        SCOPED_TRACE(broken.path);
+        OpenFile(Clip("clip320.avi"));  // a failed open closes this one
+        ASSERT_TRUE(device_.IsOpen());
+        device_.SetFileName(broken.path);
+        int raised = 0;
+        std::string message;
+        try {
+            device_.Open();
+        } catch (const EMCIDeviceError& e) {
+            ++raised;
+            message = e.what();
+        }
+        EXPECT_EQ(raised, 1);
+        EXPECT_EQ(message, "Не удаётся открыть файл «" + broken.path + "»: " + broken.cause);
+        EXPECT_FALSE(device_.IsOpen());
+        EXPECT_EQ(device_.Mode(), MediaMode::NotReady);
+        EXPECT_EQ(device_.Position(), 0);
+        EXPECT_EQ(NoDeviceError([&] { device_.Length(); }), "No MCI device open");
+        EXPECT_FALSE(device_.Surface()->isVisible());
+    }
+}
+
+TEST_F(MediaDeviceTest, AFileWithoutReadPermissionIsRefused) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads every file";
+    TempDir temp;
+    const std::string path = temp.CopyClip("clip320.avi", "locked.avi");
+    fs::permissions(path, fs::perms::none);
+    device_.SetFileName(path);
+    EXPECT_EQ(NoDeviceError([&] { device_.Open(); }),
+              "Не удаётся открыть файл «" + path + "»: нет доступа к файлу");
+    EXPECT_FALSE(device_.IsOpen());
+}
+
+TEST_F(MediaDeviceTest, EveryOperationWithoutADeviceSaysNoMciDeviceOpen) {
+    const std::pair<const char*, std::function<void()>> operations[] = {
+        {"Length", [&] { device_.Length(); }},
+        {"SetPosition", [&] { device_.SetPosition(10); }},
+        {"Play", [&] { device_.Play(); }},
+        {"Pause", [&] { device_.Pause(); }},
+        {"Stop", [&] { device_.Stop(); }},
+    };
+    for (const char* when : {"before any open", "after a close"}) {
+        SCOPED_TRACE(when);
+        if (std::string(when) == "after a close") {
+            OpenFile(Clip("clip320.avi"));
+            device_.Play();
+            device_.Close();
+            EXPECT_EQ(device_.LastError(), "");
+        }
+        for (const auto& [name, call] : operations)
+            EXPECT_EQ(NoDeviceError(call), "No MCI device open") << name;
+        EXPECT_EQ(device_.Position(), 0);
+        EXPECT_EQ(device_.Mode(), MediaMode::NotReady);
+        EXPECT_FALSE(device_.IsOpen());
+        EXPECT_FALSE(device_.HasVideo());
+        DisplayRect rect{7, 8, 9, 10};
+        device_.SetDisplayRect(DisplayRect{0, 0, 100, 100});
+        device_.ReadDisplayRect(rect);
+        EXPECT_TRUE(SameRect(rect, DisplayRect{7, 8, 9, 10}));
+        EXPECT_FALSE(device_.Surface()->isVisible());
+        device_.SetTimeFormat(TimeFormat::Milliseconds);
+        EXPECT_NO_THROW(device_.Close());
+    }
+}
+
+// --- Only local files ----------------------------------------------------------
+
+TEST_F(MediaDeviceTest, ProtocolLikeNamesAreOpenedAsLocalFiles) {
+    TempDir temp;
+    const char* names[] = {"http://x/clip.avi", "edl://clip.avi", "lavfi://clip.avi",
+                           "memory://clip.avi", "av://lavfi:clip.avi", "file://clip.avi", "-"};
+    for (const char* name : names)
+        temp.CopyClip("video-only.avi", name);
+    CurrentDir inside(temp.Path());
+
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        OpenFile(name);
+        EXPECT_EQ(device_.Length(), 100);
+        EXPECT_TRUE(device_.HasVideo());
+        EXPECT_TRUE(WaitUntil([&] { return Shown() == 0; }));
+    }
+    OpenFile("http://x/clip.avi");
+    device_.Play();
+    EXPECT_TRUE(WaitUntil([&] { return device_.Position() >= 10 && Shown() >= 5; }));
+}
+
+TEST_F(MediaDeviceTest, ProtocolLikeNamesWithoutSuchAFileAreNotFound) {
+    Listener listener;
+    TempDir temp;
+    CurrentDir inside(temp.Path());
+    const std::string port = std::to_string(listener.Port());
+    const std::string names[] = {
+        "memory://hello",
+        "av://lavfi:testsrc",
+        "lavfi://sine",
+        "http://127.0.0.1:" + port + "/clip.avi",
+        "edl://" + Clip("clip320.avi"),
+        "file://" + Clip("clip320.avi"),
+        "-",
+    };
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        device_.SetFileName(name);
+        EXPECT_EQ(NoDeviceError([&] { device_.Open(); }),
+                  "Не удаётся открыть файл «" + (temp.Path() / name).string() +
+                      "»: файл не найден");
+        EXPECT_FALSE(device_.IsOpen());
+    }
+    EXPECT_EQ(listener.Accepted(), 0);
+}
+
+TEST_F(MediaDeviceTest, ReferencesInsideAFileAreNeverFollowed) {
+    Listener listener;
+    TempDir temp;
+    const std::string target = temp.CopyClip("clip320.avi", "target.avi");
+    const std::string url = "http://127.0.0.1:" + std::to_string(listener.Port()) + "/clip.avi";
+    const std::pair<const char*, std::string> texts[] = {
+        {"edl-file.avi", "# mpv EDL v0\n" + target + "\n"},
+        {"edl-url.avi", "# mpv EDL v0\n" + url + "\n"},
+        {"m3u.avi", "#EXTM3U\n#EXTINF:4,clip\n" + url + "\n" + target + "\n"},
+        {"hls-url.avi", "#EXTM3U\n#EXT-X-TARGETDURATION:4\n#EXTINF:4.0,\n" + url +
+                            "\n#EXT-X-ENDLIST\n"},
+        {"hls-file.avi", "#EXTM3U\n#EXT-X-TARGETDURATION:4\n#EXTINF:4.0,\n" + target +
+                             "\n#EXT-X-ENDLIST\n"},
+        {"pls.avi", "[playlist]\nFile1=" + url + "\nFile2=" + target + "\nNumberOfEntries=2\n"},
+        {"concat.avi", "ffconcat version 1.0\nfile '" + target + "'\nfile '" + url + "'\n"},
+        {"sdp.avi", "v=0\no=- 0 0 IN IP4 127.0.0.1\ns=clip\nc=IN IP4 127.0.0.1\nt=0 0\n"
+                    "m=video " + std::to_string(listener.Port()) + " RTP/AVP 96\n"
+                    "a=rtpmap:96 MP4V-ES/90000\n"},
+    };
+    std::vector<std::string> paths;
+    for (const auto& [name, text] : texts)
+        paths.push_back(temp.Write(name, text));
+    OpenWatch watch(target);
+
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        device_.SetFileName(path);
+        const std::string message = NoDeviceError([&] { device_.Open(); });
+        EXPECT_EQ(message.rfind("Не удаётся открыть файл «" + path + "»: ", 0), 0u) << message;
+        EXPECT_FALSE(device_.IsOpen());
+        EXPECT_EQ(watch.Opens(), 0);
+        EXPECT_EQ(listener.Accepted(), 0);
+    }
+
+    // The watch and the listener do see an open and a connection.
+    OpenFile(target);
+    EXPECT_GE(watch.Opens(), 1);
+    const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(std::uint16_t(listener.Port()));
+    ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    EXPECT_TRUE(WaitUntil([&] { return listener.Accepted() == 1; }));
+    ::close(client);
+}
+
+// --- Picture ---------------------------------------------------------------------
+
+TEST_F(MediaDeviceTest, TheDisplayRectangleStretchesThePicture) {
+    OpenFile(Clip("clip320.avi"));
+    device_.SetPosition(5);  // bars 0 and 2 white
+    ASSERT_TRUE(WaitShown(5));
+    VideoSurface* surface = device_.Surface();
+    // At the natural size x = 48 lies in bar 1, which is black.
+    EXPECT_LT(qGray(surface->grab().toImage().pixel(48, 120)), 64);
+
+    struct Case {
+        DisplayRect rect;
+        int whiteX;  // in bar 0 only once stretched
+    };
+    const Case cases[] = {
+        {{0, 0, 640, 240}, 48},
+        {{10, 20, 160, 120}, 8},
+        {{0, 0, 960, 720}, 90},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rect.Right);
+        device_.SetDisplayRect(c.rect);
+        DisplayRect read{};
+        device_.ReadDisplayRect(read);
+        EXPECT_TRUE(SameRect(read, c.rect));
+        EXPECT_EQ(surface->parentWidget(), &panel_);
+        EXPECT_EQ(surface->geometry(), QRect(c.rect.Left, c.rect.Top, c.rect.Right, c.rect.Bottom));
+        // Rendered at the rectangle's size, so painting is 1:1.
+        const QSize size(c.rect.Right, c.rect.Bottom);
+        ASSERT_TRUE(WaitUntil([&] { return surface->Frame().size() == size; }));
+        const QImage shown = surface->grab().toImage();
+        EXPECT_EQ(shown.size(), size);
+        EXPECT_EQ(DecodeFrameNumber(shown), 5);
+        EXPECT_GT(qGray(shown.pixel(c.whiteX, shown.height() / 2)), 192);
+        EXPECT_EQ(device_.Position(), 5);
+    }
+
+    // The next open puts the picture back at its natural size.
+    OpenFile(Clip("clip320.avi"));
+    EXPECT_EQ(surface->geometry(), QRect(0, 0, 320, 240));
+    EXPECT_TRUE(WaitUntil([&] { return surface->Frame().size() == QSize(320, 240); }));
+}
+
+TEST_F(MediaDeviceTest, SoundOnlyCountsMillisecondsAndHasNoRectangle) {
+    OpenFile(Clip("audio-only.mp3"));
+    EXPECT_TRUE(device_.IsOpen());
+    EXPECT_FALSE(device_.HasVideo());
+    const int length = device_.Length();
+    EXPECT_GE(length, 4000);  // a 4 s tone, in milliseconds
+    EXPECT_LE(length, 4100);
+    EXPECT_EQ(device_.Position(), 0);
+
+    DisplayRect rect{7, 8, 9, 10};
+    device_.ReadDisplayRect(rect);
+    EXPECT_TRUE(SameRect(rect, DisplayRect{7, 8, 9, 10}));
+    device_.SetDisplayRect(DisplayRect{0, 0, 320, 240});
+    device_.ReadDisplayRect(rect);
+    EXPECT_TRUE(SameRect(rect, DisplayRect{7, 8, 9, 10}));
+    EXPECT_FALSE(device_.Surface()->isVisible());
+
+    device_.SetPosition(1500);
+    EXPECT_EQ(device_.Position(), 1500);
+    device_.Play();
+    EXPECT_TRUE(WaitUntil([&] { return device_.Position() > 2000; }));
+    EXPECT_TRUE(WaitUntil([&] { return device_.Position() == length; }));
+    EXPECT_EQ(device_.Mode(), MediaMode::Stopped);
+}
+
+// --- Lifetime ------------------------------------------------------------------
+
+TEST(MediaDeviceLifetime, DestroyingADeviceThatPlaysClosesItAndRemovesTheSurface) {
+    QWidget panel;
+    panel.show();
+    {
+        MediaDevice device(MediaDevice::Options{.NullAudio = true});
+        device.SetDisplay(&panel);
+        device.SetFileName(Clip("clip640.avi"));
+        device.Open();
+        device.Play();
+        ASSERT_TRUE(WaitUntil([&] { return device.Position() >= 5; }));
+    }
+    EXPECT_TRUE(panel.findChildren<VideoSurface*>().isEmpty());
+}
+
+TEST(MediaDeviceLifetime, APanelDestroyedFirstTakesTheSurfaceAndANewPanelGetsOne) {
+    MediaDevice device(MediaDevice::Options{.NullAudio = true});
+    {
+        QWidget panel;
+        device.SetDisplay(&panel);
+        device.SetFileName(Clip("clip320.avi"));
+        device.Open();
+    }
+    EXPECT_EQ(device.Surface(), nullptr);
+    QWidget panel;
+    panel.show();
+    device.SetDisplay(&panel);
+    ASSERT_NE(device.Surface(), nullptr);
+    EXPECT_EQ(device.Surface()->parentWidget(), &panel);
+    device.SetPosition(30);
+    EXPECT_TRUE(WaitUntil([&] { return DecodeFrameNumber(device.Surface()->grab()) == 30; }));
+}
+
+}  // namespace
+}  // namespace orvo
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

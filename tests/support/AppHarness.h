@@ -1,0 +1,60 @@
+#pragma once
+// Runs the real start-up sequence in the test process, with no sound
+// output, and records error boxes instead of showing them.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/StartUp.h"
+#include "platform/Application.h"
+#include "platform/Dispatch.h"
+
+namespace orvo::test {
+
+struct ShownError {
+    std::string Caption, Text;
+};
+
+inline std::vector<ShownError>& Errors() {
+    static std::vector<ShownError> errors;
+    return errors;
+}
+
+inline std::vector<std::string> ErrorTexts() {
+    std::vector<std::string> texts;
+    for (const auto& e : Errors()) texts.push_back(e.Text);
+    return texts;
+}
+
+inline std::string Clip(const std::string& name) { return std::string(ORVO_CLIPS_DIR) + "/" + name; }
+
+inline bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 20000) {
+    return QTest::qWaitFor(condition, timeoutMs);
+}
+
+// Each test sees only the error boxes it caused.
+class ClearErrorsOnStart : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override { Errors().clear(); }
+};
+
+// The program's own main, less the loop: the tests drive the loop.
+inline int RunTestsInApplication(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ClearErrorsOnStart);
+    forms::Application application;
+    application.Initialize(argc, argv);
+    forms::SetErrorDisplayForTesting([](const std::string& caption, const std::string& text) {
+        Errors().push_back({caption, text});
+    });
+    StartUpOptions options;
+    options.Device.NullAudio = true;
+    CreateWindows(application, options);
+    application.MainForm()->Show();
+    return RUN_ALL_TESTS();
+}
+
+}  // namespace orvo::test
