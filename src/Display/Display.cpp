@@ -7,6 +7,7 @@
 #include "SubScreen/SubScreen.h"
 #include "Subtitr/Subtitr.h"
 #include "common/Geometry.h"
+#include "platform/Pictures.h"
 
 using namespace orvo::forms;
 
@@ -51,9 +52,13 @@ void TForm2::BuildMenu() {
         return [this, handler](QObject* s) { (this->*handler)(s); };
     };
     PopupMenu* m = PopupMenu1;
+    namespace pic = orvo::pictures;
+    const qreal ratio = devicePixelRatioF();
     N11 = item(m, "Открыть", QKeySequence("Ctrl+O"), true, on(&TForm2::N11Click));
+    N11->SetBitmap(pic::MenuOpen(ratio));
     N12 = item(m, "-", {}, true, nullptr);
     N1 = item(m, "Основная форма", QKeySequence("Ctrl+M"), true, on(&TForm2::N1Click));
+    N1->SetBitmap(pic::MenuMainWindow(ratio));
     N14 = item(m, "Список воспоизведения", {}, true, on(&TForm2::N14Click));
     N15 = item(m, "Субтитры", {}, false, nullptr);
     N16 = item(N15, "Установка", {}, true, on(&TForm2::N16Click));
@@ -61,10 +66,14 @@ void TForm2::BuildMenu() {
     N18 = item(N15, "Спрятать/Показать", {}, true, on(&TForm2::N18Click));
     N2 = item(m, "-", {}, true, nullptr);
     N3 = item(m, "Старт", QKeySequence("Ctrl+S"), false, on(&TForm2::N3Click));
+    N3->SetBitmap(pic::MenuStart(ratio));
     N4 = item(m, "Пауза", QKeySequence("Ctrl+P"), false, on(&TForm2::N4Click));
+    N4->SetBitmap(pic::MenuPause(ratio));
     N5 = item(m, "Стоп", QKeySequence("Ctrl+R"), false, on(&TForm2::N5Click));
+    N5->SetBitmap(pic::MenuStop(ratio));
     N6 = item(m, "-", {}, true, nullptr);
     N7 = item(m, "Во весь экран", QKeySequence("F11"), false, on(&TForm2::N7Click));
+    N7->SetBitmap(pic::MenuFullScreen(ratio));
     N8 = item(m, "-", {}, true, nullptr);
     N13 = item(m, "О файле", {}, true, on(&TForm2::N13Click));
     N9 = item(m, "О программе", {}, true, on(&TForm2::N9Click));

@@ -8,6 +8,7 @@
 #include "Subtitr/Subtitr.h"
 #include "common/Decimal.h"
 #include "common/Geometry.h"
+#include "platform/Pictures.h"
 
 using namespace orvo::forms;
 
@@ -102,10 +103,13 @@ void TForm1::LayOut() {
     SpeedButton1->SetEnabled(true);
     SpeedButton1->OnClick = [this](QObject* s) { SpeedButton1Click(s); };
     SpeedButton2 = MakeHiddenButton(this, 96, 136, 23, 22);
+    SpeedButton2->SetGlyph(orvo::pictures::PlayGlyph(devicePixelRatioF()));
     SpeedButton2->OnClick = [this](QObject* s) { SpeedButton2Click(s); };
     SpeedButton3 = MakeHiddenButton(this, 120, 136, 23, 22);
+    SpeedButton3->SetGlyph(orvo::pictures::PauseGlyph(devicePixelRatioF()));
     SpeedButton3->OnClick = [this](QObject* s) { SpeedButton3Click(s); };
     SpeedButton4 = MakeHiddenButton(this, 144, 136, 23, 22);
+    SpeedButton4->SetGlyph(orvo::pictures::StopGlyph(devicePixelRatioF()));
     SpeedButton4->OnClick = [this](QObject* s) { SpeedButton4Click(s); };
 
     QFont readout = MakeFont("Abadi MT Condensed Light", 21);
@@ -113,12 +117,19 @@ void TForm1::LayOut() {
     Label1 = MakeLabel(this, 166, 33, "0/0", {readout, clLineBlue});
     Label1->OnMouseMove = passiveMove;
 
+    namespace pic = orvo::pictures;
+    const qreal ratio = devicePixelRatioF();
+    setWindowIcon(pic::ApplicationIcon());
+
     Image1 = MakeImage(this, 6, 6, 17, 17, true);
+    Image1->SetPicture(pic::CloseCross(ratio));
     Image1->OnClick = [this](QObject* s) { Image1Click(s); };
     Image1->OnMouseMove = imageMove;
     Image2 = MakeImage(this, 16, 27, 73, 49, true);
+    Image2->SetPicture(pic::Emblem(ratio));
     Image2->OnMouseMove = passiveMove;
     Image7 = MakeImage(this, 88, 16, 17, 12, true);
+    Image7->SetPicture(pic::OpenFolder(ratio));
     Image7->OnClick = [this](QObject* s) { SpeedButton1Click(s); };
     Image7->OnMouseMove = imageMove;
 
@@ -134,14 +145,17 @@ void TForm1::LayOut() {
     Shape2->OnMouseMove = imageMove;
 
     Image3 = MakeImage(this, 94, 73, 17, 17, false);
+    Image3->SetPicture(pic::PlaySign(ratio));
     Image3->OnClick = [this](QObject* s) { SpeedButton2Click(s); };
     Image3->OnMouseMove = imageMove;
     Shape7 = Frame(this, ShapeType::Circle, 105, 68, 21, 21);
     Shape8 = Frame(this, ShapeType::Circle, 121, 68, 21, 21);
     Image4 = MakeImage(this, 110, 74, 17, 17, false);
+    Image4->SetPicture(pic::PauseSign(ratio));
     Image4->OnClick = [this](QObject* s) { SpeedButton3Click(s); };
     Image4->OnMouseMove = imageMove;
     Image5 = MakeImage(this, 126, 73, 17, 17, false);
+    Image5->SetPicture(pic::StopSign(ratio));
     Image5->OnClick = [this](QObject* s) { SpeedButton4Click(s); };
     Image5->OnMouseMove = imageMove;
 

@@ -10,20 +10,12 @@
 #include "Orvo/Orvo.h"
 #include "SubScreen/SubScreen.h"
 #include "Subtitr/Subtitr.h"
-#include "platform/GuiTest.h"
+#include "support/GuiTest.h"
 #include "support/AppHarness.h"
 
 using namespace orvo::test;
 
 namespace {
-
-void Open(const std::string& path) {
-    Form1->OpenDialog1->SetFileName(path);
-    orvo::forms::Dispatch([&] {
-        bool canClose = true;
-        Form1->OpenDialog1CanClose(Form1->OpenDialog1, canClose);
-    });
-}
 
 // A window mapped again may need asking more than once before X gives it the focus.
 bool Activate(QWidget* window) {
@@ -97,7 +89,7 @@ TEST(Menu, AtStartOnlyTheItemsWithoutAFileAreOffered) {
 }
 
 TEST(Menu, OneMenuBehindTheThreeWindowsAndKeysActInEach) {
-    Open(Clip("clip320.avi"));
+    OpenFile(Clip("clip320.avi"));
     // Ctrl+S from the main window plays.
     PressKeys(Form1, "ctrl+s");
     ASSERT_TRUE(WaitUntil([] { return Form1->Label2->Caption() == "Игра"; }));
@@ -130,7 +122,7 @@ TEST(Menu, OneMenuBehindTheThreeWindowsAndKeysActInEach) {
 
 TEST(Menu, ExitEndsTheProgramFromEachWindow) {
     orvo::forms::Application* application = orvo::forms::Application::Instance();
-    Open(Clip("clip320.avi"));
+    OpenFile(Clip("clip320.avi"));
     orvo::forms::Dispatch([] { Form1->SpeedButton2Click(nullptr); });
     for (QWidget* window : std::initializer_list<QWidget*>{Form1, Form2, Form6}) {
         QTimer::singleShot(0, [window] {

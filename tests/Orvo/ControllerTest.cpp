@@ -18,22 +18,12 @@
 #include "platform/VideoSurface.h"
 #include "support/AppHarness.h"
 #include "support/FrameCode.h"
-#include "platform/GuiTest.h"
+#include "support/GuiTest.h"
 
 using namespace orvo::test;
 using orvo::MediaMode;
 
 namespace {
-
-// Opens a file as the playlist does: the name goes into the open dialog,
-// then its accept check runs.
-void Open(const std::string& path) {
-    Form1->OpenDialog1->SetFileName(path);
-    orvo::forms::Dispatch([&] {
-        bool canClose = true;
-        Form1->OpenDialog1CanClose(Form1->OpenDialog1, canClose);
-    });
-}
 
 void Play() { Form1->Image3->Click(); }
 void PauseToggle() { Form1->SpeedButton3->Click(); }
@@ -129,13 +119,13 @@ TEST(Controller, LayoutsFollowEveryCommand) {
         MediaMode mode;
     };
     const Step steps[] = {
-        {"open", [] { Open(Clip("clip320.avi")); }, firstOpen, MediaMode::Stopped},
+        {"open", [] { OpenFile(Clip("clip320.avi")); }, firstOpen, MediaMode::Stopped},
         {"play", Play, kPlaying, MediaMode::Playing},
         {"pause", PauseToggle, paused, MediaMode::Paused},
         {"pause again", PauseToggle, kPlaying, MediaMode::Playing},
         {"stop", Stop, kStopped, MediaMode::Stopped},
         {"play after stop", Play, kPlaying, MediaMode::Playing},
-        {"open a second file while playing", [] { Open(Clip("clip320.mpg")); }, openedWhilePlaying,
+        {"open a second file while playing", [] { OpenFile(Clip("clip320.mpg")); }, openedWhilePlaying,
          MediaMode::Stopped},
     };
     for (const auto& step : steps) {
@@ -185,7 +175,7 @@ TEST(Controller, OpenThroughTheDialogRunsWhileItIsUp) {
 }
 
 TEST(Controller, PlayPutsTheVideoWindowTopLeftAndTheSubtitleWindowInFront) {
-    Open(Clip("clip320.avi"));
+    OpenFile(Clip("clip320.avi"));
     Form2->SetBounds(300, 200, 50, 60);   // wherever the user had it
     Form5->SubtitlesOn = true;
     Play();
@@ -221,7 +211,7 @@ TEST(Controller, PlayPutsTheVideoWindowTopLeftAndTheSubtitleWindowInFront) {
 }
 
 TEST(Controller, SeekMapsTheTrackOntoTheLength) {
-    Open(Clip("clip320.avi"));
+    OpenFile(Clip("clip320.avi"));
     ASSERT_EQ(Form1->MediaLength, 100);
     Play();
     PauseToggle();
@@ -254,7 +244,7 @@ TEST(Controller, SeekMapsTheTrackOntoTheLength) {
 }
 
 TEST(Controller, EndOfMediaStopsAndRewinds) {
-    Open(Clip("clip320.avi"));
+    OpenFile(Clip("clip320.avi"));
     Play();
     Form6->Show();
     SeekAt(275);   // frame 97
@@ -304,7 +294,7 @@ protected:
         Form1->MediaPlayer1 = real;
         delete device;
         real->Surface()->show();
-        Open(Clip("clip320.avi"));
+        OpenFile(Clip("clip320.avi"));
     }
     orvo::MediaDevice* real = nullptr;
     ScriptedDevice* device = nullptr;
@@ -313,7 +303,7 @@ protected:
 }  // namespace
 
 TEST_F(WithScriptedDevice, TickMovesTheThumbAndShowsTheLengthOfThatTick) {
-    Open(Clip("clip320.avi"));
+    OpenFile(Clip("clip320.avi"));
     ASSERT_EQ(Form1->MediaLength, 100);
     device->ForcedLength = 123;   // the length the device reports now, not at the open
     const std::pair<int, int> thumb[] = {{0, 107}, {1, 109}, {50, 248}, {99, 386}, {100, 389}};
@@ -330,7 +320,7 @@ TEST_F(WithScriptedDevice, TickMovesTheThumbAndShowsTheLengthOfThatTick) {
 
 TEST_F(WithScriptedDevice, PressesPastTheTracksEndDoNothingOnLongMedia) {
     device->ForcedLength = 1000;
-    Open(Clip("clip320.avi"));
+    OpenFile(Clip("clip320.avi"));
     ASSERT_EQ(Form1->MediaLength, 1000);
     device->ForcedLength.reset();
     for (int x = 283; x <= 288; ++x) {
@@ -344,7 +334,7 @@ TEST_F(WithScriptedDevice, PressesPastTheTracksEndDoNothingOnLongMedia) {
 
 TEST_F(WithScriptedDevice, ADeviceThatNeverReachesTheLengthKeepsPlaying) {
     device->NeverAtEnd = true;
-    Open(Clip("clip320.avi"));
+    OpenFile(Clip("clip320.avi"));
     Play();
     SeekAt(279);   // frame 98
     ASSERT_TRUE(WaitUntil([&] { return device->MediaDevice::Position() == 100; }));
@@ -355,12 +345,12 @@ TEST_F(WithScriptedDevice, ADeviceThatNeverReachesTheLengthKeepsPlaying) {
 }
 
 TEST(Controller, FailedOpenAfterAGoodOneKeepsTheLayoutAndReportsEachCommandOnce) {
-    Open(Clip("clip320.avi"));
+    OpenFile(Clip("clip320.avi"));
     Play();
     const Layout before = Current();
     const std::string missing = Clip("no-such-clip.avi");
     Errors().clear();
-    Open(missing);
+    OpenFile(missing);
     ASSERT_EQ(Errors().size(), 1u);
     EXPECT_NE(Errors()[0].Text.find(missing), std::string::npos) << Errors()[0].Text;
     EXPECT_EQ(Form1->Caption(), "Orvo Player 0.9 - [" + missing + "]");
@@ -385,7 +375,7 @@ TEST(Controller, FailedOpenAfterAGoodOneKeepsTheLayoutAndReportsEachCommandOnce)
         EXPECT_EQ(Current(), before);
     }
     Errors().clear();
-    Open(Clip("clip320.avi"));
+    OpenFile(Clip("clip320.avi"));
     EXPECT_TRUE(Errors().empty());
 }
 

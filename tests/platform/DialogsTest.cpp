@@ -1,4 +1,4 @@
-#include "GuiTest.h"
+#include "support/GuiTest.h"
 #include "common/Errors.h"
 #include "platform/Dialogs.h"
 #include "platform/Dispatch.h"
@@ -45,12 +45,22 @@ void TypeAndAccept(QFileDialog* dlg, const QString& name) {
     auto* box = dlg->findChild<QDialogButtonBox*>("buttonBox");
     ASSERT_TRUE(list && edit && box);
     ASSERT_TRUE(WaitFor([&] { return list->model()->rowCount(list->rootIndex()) > 0; }));
-    edit->clear();
-    QTest::keyClicks(edit, name);
+    // Typing goes to the focused name field, which is what makes the dialog
+    // drop a selection the typed name does not match.
+    dlg->activateWindow();
+    edit->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return edit->hasFocus(); }));
     QPushButton* accept = box->button(dlg->acceptMode() == QFileDialog::AcceptSave ? QDialogButtonBox::Save
                                                                                     : QDialogButtonBox::Open);
     ASSERT_NE(accept, nullptr);
+    // The dialog selects the name it was given once its listing is in, which
+    // can overwrite a name typed before that: type again until it sticks.
     ASSERT_TRUE(WaitFor([&] {
+        if (edit->text() != name) {
+            edit->selectAll();
+            QTest::keyClicks(edit, name);
+            return false;
+        }
         const QStringList files = dlg->selectedFiles();
         return accept->isEnabled() && files.size() == 1 && files.first().endsWith("/" + name);
     })) << edit->text().toStdString() << " | " << dlg->selectedFiles().join(",").toStdString();

@@ -1,5 +1,5 @@
 // Runs under Xvfb without a window manager, with real X pointer events.
-#include "GuiTest.h"
+#include "support/GuiTest.h"
 #include "platform/Controls.h"
 #include "platform/Forms.h"
 

@@ -1,5 +1,5 @@
 // Runs under Xvfb with real X key and pointer events.
-#include "GuiTest.h"
+#include "support/GuiTest.h"
 #include "common/Errors.h"
 #include "platform/Controls.h"
 #include "platform/Dispatch.h"

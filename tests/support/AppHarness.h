@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Orvo/Orvo.h"
 #include "app/StartUp.h"
 #include "platform/Application.h"
 #include "platform/Dispatch.h"
@@ -34,6 +35,16 @@ inline std::string Clip(const std::string& name) { return std::string(ORVO_CLIPS
 
 inline bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 20000) {
     return QTest::qWaitFor(condition, timeoutMs);
+}
+
+// Opens a file as the playlist does: the name goes into the main window's
+// open dialog, then its accept check runs at the dispatch boundary.
+inline void OpenFile(const std::string& path) {
+    Form1->OpenDialog1->SetFileName(path);
+    forms::Dispatch([&] {
+        bool canClose = true;
+        Form1->OpenDialog1CanClose(Form1->OpenDialog1, canClose);
+    });
 }
 
 // Each test sees only the error boxes it caused.

@@ -4,6 +4,7 @@
 // events through xdotool (X11 tests only).
 #include <QApplication>
 #include <QCursor>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QProcess>
@@ -48,7 +49,16 @@ std::shared_ptr<bool> OnModal(std::function<void(T*)> act, int timeoutMs = kTime
         timer->stop();
         timer->deleteLater();
         *done = true;
+        QPointer<QWidget> widget = w;
         act(w);
+        // An act that failed half-way leaves its window up: close it, or
+        // the call that showed it would never return.
+        if (::testing::Test::HasFailure() && widget && widget->isVisible()) {
+            if (auto* dialog = qobject_cast<QDialog*>(widget.data()))
+                dialog->reject();
+            else
+                widget->close();
+        }
     });
     timer->start();
     return done;
