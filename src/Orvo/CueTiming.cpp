@@ -5,13 +5,36 @@
 #include "SubScreen/SubScreen.h"
 #include "Subtitr/Subtitr.h"
 #include "common/Decimal.h"
+#include "common/Errors.h"
 #include "common/Geometry.h"
+#include "platform/Dispatch.h"
+
+namespace {
+
+// A bad cue would fail on every tick, since CueIndex never moves past it.
+bool cueErrorReported = false;
+
+}  // namespace
+
+void ResetCueErrorReport() { cueErrorReported = false; }
 
 void CueStep(int position) {
     if (!Form5->SubtitlesOn) return;
     if (CueIndex >= Form5->ListBox2->Count()) return;
-    const int start = orvo::StrToInt(Form5->ListBox2->Items(CueIndex));
-    const int end = orvo::StrToInt(Form5->ListBox3->Items(CueIndex));
+    int start, end;
+    try {
+        start = orvo::StrToInt(Form5->ListBox2->Items(CueIndex));
+        end = orvo::StrToInt(Form5->ListBox3->Items(CueIndex));
+    } catch (const orvo::EConvertError&) {
+        if (cueErrorReported) {
+            ++CueIndex;
+            return;
+        }
+        // Another box is up: report this one on a later tick.
+        if (orvo::forms::ErrorBoxesUp() > 0) return;
+        cueErrorReported = true;
+        throw;
+    }
     std::string text;
     if (position >= start) text = Form5->ListBox4->Items(CueIndex);
     if (position >= end) {

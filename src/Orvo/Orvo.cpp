@@ -218,6 +218,7 @@ void TForm1::SpeedButton2Click(QObject*) {
     Image5->SetVisible(true);
     Label2->SetCaption("Игра");
     CueIndex = 0;
+    ResetCueErrorReport();
     if (Form5->SubtitlesOn) Form6->Show();
     MediaPlayer1->SetDisplayRect({0, 0, VideoWidth, VideoHeight});
     Form2->SetHeight(VideoHeight);

@@ -1,14 +1,51 @@
 #include "Subtitr/Subtitr.h"
 
+#include "Orvo/CueTiming.h"
+#include "SubScreen/SubScreen.h"
+#include "Subtitr/CueParser.h"
+#include "common/LineList.h"
+
 using namespace orvo::forms;
 
 TForm5* Form5 = nullptr;
+
+namespace {
+
+Button* MakeButton(QWidget* parent, int left, int top, const char* caption) {
+    auto* b = new Button(parent);
+    b->SetBounds(left, top, 75, 25);
+    b->SetCaption(caption);
+    return b;
+}
+
+// Storage only: it lies right of the client area and is never seen.
+ListBox* MakeStore(QWidget* parent, int left, int top) {
+    auto* l = new ListBox(parent);
+    l->SetBounds(left, top, 33, 33);
+    l->SetItemHeight(13);
+    return l;
+}
+
+}  // namespace
 
 TForm5::TForm5() : Form(FormStyle::ToolWindow) {
     SetCaption("Установка субтитров");
     SetBounds(192, 107, 297, 204);
     SetColor(clLightBlue);
     SetFont({MakeFont("MS Sans Serif", 11), clBlack});
+
+    Button1 = MakeButton(this, 128, 176, "OK");
+    Button1->SetEnabled(false);
+    Button1->OnClick = [this](QObject* s) { Button1Click(s); };
+    OpenDialog1 = new OpenDialog(this);
+    OpenDialog1->SetFilter("Файлы с субтитрами|*.sub;*.srt|Все типы файлов|*.*");
+    FontDialog1 = new FontDialog(this);
+    Button2 = MakeButton(this, 8, 8, "Из файла");
+    Button2->OnClick = [this](QObject* s) { Button2Click(s); };
+    Button3 = MakeButton(this, 8, 40, "Шрифт");
+    Button3->OnClick = [this](QObject* s) { Button3Click(s); };
+    Button4 = MakeButton(this, 208, 176, "Отмена");
+    Button4->OnClick = [this](QObject* s) { Button4Click(s); };
 
     GroupBox1 = new GroupBox(this);
     GroupBox1->SetBounds(8, 72, 281, 73);
@@ -20,36 +57,85 @@ TForm5::TForm5() : Form(FormStyle::ToolWindow) {
     Label1->SetFont({MakeFont("MS Sans Serif", 32), clWhite});
     Label1->SetCaption("АБВГД...");
 
-    // Storage only: they lie right of the client area and are never seen.
-    ListBox1 = new ListBox(this);
-    ListBox1->SetBounds(320, 8, 33, 33);
-    ListBox2 = new ListBox(this);
-    ListBox2->SetBounds(352, 8, 33, 33);
-    ListBox3 = new ListBox(this);
-    ListBox3->SetBounds(320, 40, 33, 33);
-    ListBox4 = new ListBox(this);
-    ListBox4->SetBounds(352, 40, 33, 33);
+    Button5 = MakeButton(this, 88, 40, "Фон");
+    Button5->OnClick = [this](QObject* s) { Button5Click(s); };
+    ColorDialog1 = new ColorDialog(this);
+
+    Edit1 = new Edit(this);
+    Edit1->SetBounds(88, 8, 201, 21);
+    Edit1->SetReadOnly(true);
+    Edit1->SetColor(clLightBlue);
+
+    ListBox1 = MakeStore(this, 320, 8);
+    ListBox2 = MakeStore(this, 352, 8);
+    ListBox3 = MakeStore(this, 320, 40);
+    ListBox4 = MakeStore(this, 352, 40);
 
     CheckBox1 = new CheckBox(this);
     CheckBox1->SetBounds(16, 152, 217, 17);
     CheckBox1->SetCaption("Выбирать положение автоматически");
     CheckBox1->SetChecked(true);
 
-    Button1 = new Button(this);
-    Button1->SetBounds(128, 176, 75, 25);
-    Button1->SetCaption("OK");
-    Button1->SetEnabled(false);
-    Button4 = new Button(this);
-    Button4->SetBounds(208, 176, 75, 25);
-    Button4->SetCaption("Отмена");
-    Button4->OnClick = [this](QObject* s) { Button4Click(s); };
+    const QWidget* order[] = {Button1, Button2, Button3, Button4, GroupBox1, Button5, Edit1,
+                              ListBox1, ListBox2, ListBox3, ListBox4, CheckBox1};
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(const_cast<QWidget*>(order[i - 1]), const_cast<QWidget*>(order[i]));
+    SetActiveControl(Button1);
 
     OnCreate = [this](QObject* s) { FormCreate(s); };
 }
 
-void TForm5::FormCreate(QObject*) {
+void TForm5::KeepSampleSize() {
     Label1->SetHeight(49);
     Label1->SetWidth(249);
+}
+
+void TForm5::FormCreate(QObject*) { KeepSampleSize(); }
+
+void TForm5::Button2Click(QObject*) {
+    if (!OpenDialog1->Execute()) return;
+    ListBox1->Clear();
+    ListBox2->Clear();
+    ListBox3->Clear();
+    ListBox4->Clear();
+    Button1->SetEnabled(true);
+    Edit1->SetText(OpenDialog1->FileName());
+    ResetCueErrorReport();
+    const std::vector<std::string> lines = orvo::ReadLineListFile(OpenDialog1->FileName());
+    ListBox1->BeginUpdate();
+    ListBox2->BeginUpdate();
+    ListBox3->BeginUpdate();
+    ListBox4->BeginUpdate();
+    for (const std::string& line : lines) {
+        ListBox1->Add(line);
+        orvo::Cue cue = orvo::ParseCueLine(line);
+        ListBox2->Add(std::move(cue.Start));
+        ListBox3->Add(std::move(cue.End));
+        ListBox4->Add(std::move(cue.Text));
+    }
+    ListBox1->EndUpdate();
+    ListBox2->EndUpdate();
+    ListBox3->EndUpdate();
+    ListBox4->EndUpdate();
+}
+
+void TForm5::Button3Click(QObject*) {
+    FontDialog1->SetFont(Label1->Font());
+    if (FontDialog1->Execute()) Label1->SetFont(FontDialog1->Font());
+    KeepSampleSize();
+}
+
+void TForm5::Button5Click(QObject*) {
+    ColorDialog1->SetColor(Label1->Color());
+    if (ColorDialog1->Execute()) Label1->SetColor(ColorDialog1->Color());
+    KeepSampleSize();
+}
+
+void TForm5::Button1Click(QObject*) {
+    SubtitlesOn = true;
+    Close();
+    Form6->Label1->SetFont(Label1->Font());
+    Form6->SetColor(Label1->Color());
 }
 
 void TForm5::Button4Click(QObject*) {

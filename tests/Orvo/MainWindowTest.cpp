@@ -85,9 +85,13 @@ TEST(MainWindow, DragRuleFollowsWhereThePointerCameFrom) {
             RoutedRelease(Form1, landing.at + QPoint(5, 3) - (Form1->pos() - start));
             const bool drags = landing.passive && !after;
             EXPECT_EQ(Form1->pos() != start, drags) << what;
-            if (drags) EXPECT_EQ(Form1->pos(), start + QPoint(5, 3)) << what;
+            if (drags) {
+                EXPECT_EQ(Form1->pos(), start + QPoint(5, 3)) << what;
+            }
             // Only an undragged press on the status word is a click: it shows the subtitle window.
-            if (landing.name == std::string("Label2")) EXPECT_EQ(Form6->isVisible(), !drags) << what;
+            if (landing.name == std::string("Label2")) {
+                EXPECT_EQ(Form6->isVisible(), !drags) << what;
+            }
             Form1->move(184, 112);
         }
     }

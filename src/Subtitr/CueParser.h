@@ -1,0 +1,24 @@
+#pragma once
+// Subtitle lines of the form {start}{end}text into cues. Pure rules, no Qt:
+// the bytes of the file are kept as they stand, nothing is decoded, trimmed
+// or checked; the numbers stay text until they are used.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvo {
+
+struct Cue { std::string Start, End, Text; };   // Text has each "|" turned into one LF
+
+// The character in front of each number is dropped unchecked, and the first
+// character after a "}" is never looked at. A field that comes out empty
+// while the start is still empty leaves it so, and the next field becomes the
+// start; every further "}" replaces the end with the stretch before it, and
+// the text begins after the last one. A line without "}" is all text.
+Cue ParseCueLine(std::string_view line);
+
+// The whole load: the text split into lines by the line-list rule, one cue
+// for every line, an empty one included.
+std::vector<Cue> ParseCueText(std::string_view fileText);
+
+}  // namespace orvo

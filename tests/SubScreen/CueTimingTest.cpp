@@ -1,0 +1,227 @@
+// The subtitle window in step with playback on the real clip: the cue step,
+// the re-synchronisation after seeks, placement, bad cues.
+#include <gtest/gtest.h>
+
+#include <QScreen>
+
+#include "Display/Display.h"
+#include "Orvo/Orvo.h"
+#include "SubScreen/SubScreen.h"
+#include "Subtitr/Subtitr.h"
+#include "platform/VideoSurface.h"
+#include "support/AppHarness.h"
+#include "support/FrameCode.h"
+#include "support/SubtitleFiles.h"
+
+using namespace orvo::test;
+
+namespace {
+
+struct Interval {
+    int Start, End;
+    std::string Text;
+};
+
+// Frames of clip320.avi (100 frames at 25 per second), as the file names them.
+const Interval kCues[] = {{10, 20, "Первая"}, {30, 45, "Вторая\nстрока"}, {60, 70, "Третья"}};
+const char* kCueFile = "{10}{20}Первая\r\n{30}{45}Вторая|строка\r\n{60}{70}Третья\r\n";
+
+std::string TextAt(int frame) {
+    for (const auto& c : kCues)
+        if (frame >= c.Start && frame < c.End) return c.Text;
+    return "";
+}
+
+void TurnOnSubtitles(const std::string& file) {
+    LoadSubtitles(file);
+    Form5->Button1->Click();
+    ASSERT_TRUE(Form5->SubtitlesOn);
+}
+
+void SeekToFrame(int frame) {
+    // The track's x for the frame: the seek truncates 100 * x / 282.
+    const int x = (frame * 282 + 99) / 100;
+    ASSERT_EQ(100 * x / 282, frame);
+    orvo::forms::Dispatch([x] { Form1->Shape1MouseDown(Form1->Shape1, orvo::forms::MouseButton::Left, 0, x, 4); });
+}
+
+struct TickRecord {
+    int Position, Frame, CueIndex;
+    std::string Caption;
+    QRect Window;
+};
+
+// Records what every real tick left on screen, until done says so.
+std::vector<TickRecord> RecordTicks(const std::function<bool(const std::vector<TickRecord>&)>& done) {
+    std::vector<TickRecord> ticks;
+    const auto tick = Form1->Timer1->OnTimer;
+    Form1->Timer1->OnTimer = [&](QObject* s) {
+        tick(s);
+        ticks.push_back({Form1->MediaPlayer1->Position(),
+                         DecodeFrameNumber(Form1->MediaPlayer1->Surface()->Frame()), CueIndex,
+                         Form6->Label1->Caption(), Form6->geometry()});
+    };
+    EXPECT_TRUE(WaitUntil([&] { return done(ticks); }, 30000));
+    Form1->Timer1->OnTimer = tick;
+    return ticks;
+}
+
+void ExpectPlacedAtTheBottomCentre(const QRect& window) {
+    EXPECT_EQ(window.bottom() + 1, Form2->Height());
+    EXPECT_EQ(window.left(), (Form2->Width() - window.width()) / 2);
+}
+
+}  // namespace
+
+// Runs first: the subtitle window as created.
+TEST(CueTiming, WithNoCuesTheWindowKeepsItsDesignText) {
+    OpenFile(Clip("clip320.avi"));
+    Form5->SubtitlesOn = true;
+    for (int i = 0; i < 3; ++i) orvo::forms::Dispatch([] { Form1->Timer1Timer(Form1->Timer1); });
+    Form1->Label2->Click();
+    EXPECT_TRUE(Form6->isVisible());
+    EXPECT_EQ(Form6->Label1->Caption(), "Label1");
+    EXPECT_EQ(Form6->geometry(), QRect(217, 106, 401, 95));
+    Form6->Hide();
+    Form5->SubtitlesOn = false;
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST(CueTiming, CuesAppearAndClearWithTheFrameOnScreen) {
+    OpenFile(Clip("clip320.avi"));
+    TurnOnSubtitles(WriteSubtitleFile("timing.sub", kCueFile));
+    Form1->Image3->Click();
+    ASSERT_TRUE(Form6->isVisible());
+    const auto ticks = RecordTicks([](const auto& t) { return !t.empty() && t.back().Position >= 80; });
+    std::set<std::string> shown;
+    for (std::size_t i = 1; i < ticks.size(); ++i) {
+        const TickRecord& t = ticks[i];
+        const std::string at = "tick " + std::to_string(i) + " at frame " + std::to_string(t.Position);
+        // Cues lie far apart, so the text of a tick is the cue its position falls in.
+        EXPECT_EQ(t.Caption, TextAt(t.Position)) << at;
+        // The picture on the surface is within a tick of the position read.
+        if (t.Frame >= 0) EXPECT_LE(std::abs(t.Frame - t.Position), 4) << at;
+        ExpectPlacedAtTheBottomCentre(t.Window);
+        shown.insert(t.Caption);
+    }
+    EXPECT_EQ(shown, (std::set<std::string>{"", "Первая", "Вторая\nстрока", "Третья"}));
+    // Between cues: one blank's width, one line's height.
+    const TickRecord& last = ticks.back();
+    EXPECT_EQ(last.Caption, "");
+    EXPECT_EQ(last.Window.size(), Form6->Label1->TextExtent());
+    EXPECT_EQ(last.CueIndex, 3);
+
+    // Cancel while shown leaves the window up with its last text.
+    Form5->Button4->Click();
+    EXPECT_TRUE(Form6->isVisible());
+    Form1->SpeedButton4->Click();
+    EXPECT_FALSE(Form6->isVisible());
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST(CueTiming, SeeksResynchroniseTheCueIndex) {
+    OpenFile(Clip("clip320.avi"));
+    TurnOnSubtitles(WriteSubtitleFile("seek.sub", kCueFile));
+    Form1->Image3->Click();
+    Form1->Image4->Click();   // paused: the ticks stay near the place sought
+
+    SeekToFrame(35);          // inside the second cue
+    EXPECT_EQ(CueIndex, 1);
+    Form1->Image4->Click();
+    auto ticks = RecordTicks([](const auto& t) { return t.size() >= 2; });
+    EXPECT_EQ(ticks.back().Caption, "Вторая\nстрока");
+
+    SeekToFrame(5);           // before the first cue's end
+    EXPECT_EQ(CueIndex, 0);
+    SeekToFrame(50);          // between cues: the third is awaited
+    EXPECT_EQ(CueIndex, 2);
+    Form1->Image4->Click();
+    ticks = RecordTicks([](const auto& t) { return t.size() >= 2; });
+    EXPECT_EQ(ticks.back().Caption, "");
+
+    SeekToFrame(90);          // past every cue: play's 0 stands, then the step walks on
+    EXPECT_EQ(CueIndex, 0);
+    Form1->Image4->Click();
+    ticks = RecordTicks([](const auto& t) { return !t.empty() && t.back().CueIndex == 3; });
+    for (std::size_t i = 1; i < ticks.size(); ++i) {
+        EXPECT_LE(ticks[i].CueIndex - ticks[i - 1].CueIndex, 1);
+        EXPECT_EQ(ticks[i].Caption, "");
+    }
+    Form1->SpeedButton4->Click();
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST(CueTiming, PlacementFollowsTheVideoWindowOnlyWhenAutomatic) {
+    OpenFile(Clip("clip320.avi"));
+    TurnOnSubtitles(WriteSubtitleFile("place.sub", "{0}{1000}Всё время\r\n"));
+    Form1->Image3->Click();
+    auto ticks = RecordTicks([](const auto& t) { return t.size() >= 2; });
+    ExpectPlacedAtTheBottomCentre(ticks.back().Window);
+
+    // Full screen: the bottom edge of the screen.
+    Form2->N7->Click();
+    ASSERT_TRUE(Form1->FullScreen);
+    ticks = RecordTicks([](const auto& t) { return t.size() >= 2; });
+    EXPECT_EQ(Form2->Height(), QGuiApplication::primaryScreen()->geometry().height());
+    ExpectPlacedAtTheBottomCentre(ticks.back().Window);
+    Form2->N7->Click();
+
+    // A window moved by hand is put back by the next tick while automatic...
+    Form6->move(10, 500);
+    ticks = RecordTicks([](const auto& t) { return t.size() >= 2; });
+    ExpectPlacedAtTheBottomCentre(ticks.back().Window);
+    // ...and stays where it was put when not.
+    Form5->CheckBox1->SetChecked(false);
+    Form6->move(10, 500);
+    ticks = RecordTicks([](const auto& t) { return t.size() >= 3; });
+    EXPECT_EQ(ticks.back().Window.topLeft(), QPoint(10, 500));
+    Form5->CheckBox1->SetChecked(true);
+    Form1->SpeedButton4->Click();
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST(CueTiming, ANumberedBlockFileIsReportedOnceAndPassedOver) {
+    OpenFile(Clip("clip320.avi"));
+    TurnOnSubtitles(WriteSubtitleFile("blocks.srt",
+                                      "1\r\n00:00:01,000 --> 00:00:02,000\r\nHello\r\n\r\n"
+                                      "2\r\n00:00:03,000 --> 00:00:04,000\r\nWorld\r\n"));
+    ASSERT_EQ(Form5->ListBox2->Count(), 7);
+    Form1->Image3->Click();
+    Form1->Image4->Click();
+    const auto ticks = RecordTicks([](const auto& t) { return !t.empty() && t.back().CueIndex == 7; });
+    EXPECT_EQ(ErrorTexts(), std::vector<std::string>{"'' is not a valid integer value."});
+    for (std::size_t i = 1; i < ticks.size(); ++i) EXPECT_LE(ticks[i].CueIndex - ticks[i - 1].CueIndex, 1);
+
+    // A new play reports the next bad cue again, once.
+    Errors().clear();
+    Form1->Image4->Click();
+    Form1->SpeedButton4->Click();
+    Form1->Image3->Click();
+    RecordTicks([](const auto& t) { return !t.empty() && t.back().CueIndex == 7; });
+    EXPECT_EQ(Errors().size(), 1u);
+    Form1->SpeedButton4->Click();
+}
+
+TEST(CueTiming, Cp1251AndUtf8FilesShowTheSameText) {
+    OpenFile(Clip("clip320.avi"));
+    const std::pair<const char*, std::string> files[] = {
+        {"utf8.sub", "{0}{1000}Привет, мир\r\n"},
+        {"cp1251.sub", "{0}{1000}\xCF\xF0\xE8\xE2\xE5\xF2, \xEC\xE8\xF0\r\n"},
+    };
+    std::vector<QImage> looks;
+    for (const auto& [name, bytes] : files) {
+        TurnOnSubtitles(WriteSubtitleFile(name, bytes));
+        Form1->Image3->Click();
+        Form1->Image4->Click();
+        RecordTicks([](const auto& t) { return t.size() >= 2; });
+        ASSERT_TRUE(WaitExposed(Form6));
+        looks.push_back(Form6->grab().toImage());
+        Form1->SpeedButton4->Click();
+    }
+    EXPECT_EQ(looks[0].size(), looks[1].size());
+    EXPECT_EQ(looks[0], looks[1]);
+    EXPECT_GT(looks[0].width(), 40);
+    EXPECT_TRUE(Errors().empty());
+}
+
+int main(int argc, char** argv) { return RunTestsInApplication(argc, argv); }

@@ -1,0 +1,197 @@
+#include "Subtitr/CueParser.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "common/LineList.h"
+#include "common/TextFile.h"
+
+namespace orvo {
+
+bool operator==(const Cue& a, const Cue& b) {
+    return a.Start == b.Start && a.End == b.End && a.Text == b.Text;
+}
+
+// Control bytes and bytes above 127 shown as escapes, so a failure tells LF
+// from "|" and a cut character from a whole one.
+static std::string Shown(const std::string& s) {
+    std::string out = "\"";
+    for (unsigned char c : s) {
+        if (c == '\n') out += "\\n";
+        else if (c == '\r') out += "\\r";
+        else if (c < 0x20 || c >= 0x7F) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        } else out += static_cast<char>(c);
+    }
+    return out + "\"";
+}
+
+void PrintTo(const Cue& cue, std::ostream* os) {
+    *os << "{" << Shown(cue.Start) << " / " << Shown(cue.End) << " / " << Shown(cue.Text) << "}";
+}
+
+}  // namespace orvo
+
+using orvo::Cue;
+using orvo::ParseCueLine;
+using orvo::ParseCueText;
+using namespace std::string_literals;
+
+namespace {
+
+struct LineCase {
+    std::string line;
+    Cue cue;
+};
+
+TEST(CueParser, EachLineGivesStartEndAndText) {
+    const LineCase cases[] = {
+        {"{100}{250}Hello|world", {"100", "250", "Hello\nworld"}},
+        {"{100}{250}", {"100", "250", ""}},
+        {"Hello", {"", "", "Hello"}},
+        {"", {"", "", ""}},
+        // An empty first field leaves the start empty for the next one.
+        {"{}{250}Hi", {"250", "", "Hi"}},
+        {"}{250}Hi", {"250", "", "Hi"}},
+        {"{}{}{5}x", {"5", "", "x"}},
+        // Only one character in front of a number is dropped, whatever it is.
+        {"100}{250}Hi", {"00", "250", "Hi"}},
+        {"x{100}{250}Hi", {"{100", "250", "Hi"}},
+        // The first character after a "}" is never examined.
+        {"{100}}{250}Hi", {"100", "{250", "Hi"}},
+        {"{100}{250}}Hi", {"100", "250", "}Hi"}},
+        {"}}", {"", "", "}"}},
+        {"}", {"", "", ""}},
+        // Every further "}" replaces the end, an empty stretch included.
+        {"{100}{250}x}y", {"100", "", "y"}},
+        {"{100}{250}ab}c", {"100", "b", "c"}},
+        {"{100}{}x", {"100", "", "x"}},
+        {"{1}{2}{y:i}Hello", {"1", "y:i", "Hello"}},
+        {"{1}{2}{y:i}", {"1", "y:i", ""}},
+        {"Hello}", {"ello", "", ""}},
+        // "|" becomes LF in the text only.
+        {"{1|2}{3}x", {"1|2", "3", "x"}},
+        {"{1}{2}a|b}c|d", {"1", "|b", "c\nd"}},
+        {"{100}{250}a||b", {"100", "250", "a\n\nb"}},
+        {"{1}{2}|", {"1", "2", "\n"}},
+        // Bytes stay as they are: no trimming, no decoding, no checking.
+        {"{ 1 }{2 } x ", {" 1 ", "2 ", " x "}},
+        {"{-5}{abc}\t", {"-5", "abc", "\t"}},
+        {"{1}{2}\xCF\xF0\xE8\xE2\xE5\xF2|\xEC\xE8\xF0", {"1", "2", "\xCF\xF0\xE8\xE2\xE5\xF2\n\xEC\xE8\xF0"}},
+        {"{1}{2}Привет|мир", {"1", "2", "Привет\nмир"}},
+        {"\xEF\xBB\xBF{1}{2}x", {"\xBB\xBF{1", "2", "x"}},
+        {"{1}{2}a\0b|c"s, {"1", "2", "a\0b\nc"s}},
+        {"{1}{2}" + std::string(300, 'w') + "|" + std::string(20, 'v'),
+         {"1", "2", std::string(300, 'w') + "\n" + std::string(20, 'v')}},
+    };
+    for (const LineCase& c : cases) EXPECT_EQ(ParseCueLine(c.line), c.cue) << orvo::Shown(c.line);
+}
+
+struct SampleLine {
+    std::size_t index;
+    Cue cue;
+};
+
+struct SampleFile {
+    const char* name;
+    std::size_t cues;
+    std::vector<SampleLine> lines;
+};
+
+TEST(CueParser, RealFilesGiveOneCuePerLine) {
+    const SampleFile files[] = {
+        {"gaupol-microdvd.sub", 10, {
+            {0, {"-164", "-68", "I always wanted to leave my country\nand go somewhere else."}},
+            {1, {"-35", "23", "I always wanted to come to France."}},
+            {6, {"455", "Y:i", "I couldn't tell cruelty from kindness."}},
+            // The style code after "|" closes a stretch that swallows the first screen line.
+            {7, {"561", "or me, people were|{y:i", "the way they were."}},
+            {9, {"781", "861", "Obviously, it was a big shock."}},
+        }},
+        {"italian-utf8.sub", 28, {
+            {0, {"40", "160", "Downloaded From www.AllSubs.org"}},
+            {4, {"5012", "5107", "A quali viziose profondit\xC3\xA0\nnon arriver\xC3\xA0?"}},
+            {14, {"6906", "6953", "La vera luce \xC3\xA8 invisibile."}},
+            {27, {"7841", "7912", "Devo chiedervi,\nper la vostra sicurezza..."}},
+        }},
+        {"large-frames.sub", 5, {
+            {0, {"14975", "104000", "Hi, my name is Alice Miller and this is John Brown"}},
+            {3, {"272000", "417500", "[intro music]"}},
+            {4, {"417500", "537000", "Okay, so we have all the ingredients laid out here"}},
+        }},
+        {"styles-no-final-newline.sub", 2, {
+            {0, {"3294", "enator, we're making|{y:i", "our final approach into Coruscant."}},
+            {1, {"89682", "s:12", "Very good, Lieutenant."}},
+        }},
+    };
+    for (const SampleFile& file : files) {
+        SCOPED_TRACE(file.name);
+        const std::vector<Cue> cues =
+            ParseCueText(orvo::ReadWholeFile(std::string(ORVO_SAMPLES_DIR) + "/subtitles/" + file.name));
+        ASSERT_EQ(cues.size(), file.cues);
+        for (const SampleLine& line : file.lines) EXPECT_EQ(cues[line.index], line.cue) << "cue " << line.index;
+    }
+}
+
+struct TextCase {
+    const char* name;
+    std::string text;
+    std::vector<Cue> cues;
+};
+
+TEST(CueParser, LineBreaksOfTheFileMakeTheCues) {
+    const std::vector<Cue> two = {{"1", "2", "a\nb"}, {"3", "4", "c"}};
+    const TextCase cases[] = {
+        {"LF", "{1}{2}a|b\n{3}{4}c\n", two},
+        {"CR LF", "{1}{2}a|b\r\n{3}{4}c\r\n", two},
+        {"CR", "{1}{2}a|b\r{3}{4}c\r", two},
+        {"no final break", "{1}{2}a|b\r\n{3}{4}c", two},
+        {"LF CR puts an empty cue after every line", "{1}{2}a|b\n\r{3}{4}c\n\r",
+         {{"1", "2", "a\nb"}, {"", "", ""}, {"3", "4", "c"}, {"", "", ""}}},
+        {"two final breaks give one empty cue", "{1}{2}a|b\r\n{3}{4}c\r\n\r\n",
+         {{"1", "2", "a\nb"}, {"3", "4", "c"}, {"", "", ""}}},
+        {"two final LF give one empty cue", "{1}{2}a|b\n{3}{4}c\n\n",
+         {{"1", "2", "a\nb"}, {"3", "4", "c"}, {"", "", ""}}},
+        {"empty lines inside are cues", "\n{1}{2}a|b\n\n{3}{4}c",
+         {{"", "", ""}, {"1", "2", "a\nb"}, {"", "", ""}, {"3", "4", "c"}}},
+        {"NUL ends the text inside a line", "{1}{2}a|b\n{3}{4}c\0d|e\n{5}{6}f\n"s, two},
+        {"NUL right after a break", "{1}{2}a|b\n{3}{4}c\n\0{5}{6}f\n"s, two},
+        {"srt lines are text only", "1\r\n00:00:01,000 --> 00:00:02,000\r\nHi\r\n\r\n",
+         {{"", "", "1"}, {"", "", "00:00:01,000 --> 00:00:02,000"}, {"", "", "Hi"}, {"", "", ""}}},
+        {"empty text", "", {}},
+        {"a lone break", "\r\n", {{"", "", ""}}},
+    };
+    for (const TextCase& c : cases) EXPECT_EQ(ParseCueText(c.text), c.cues) << c.name;
+}
+
+TEST(CueParser, LongLinesKeepTheirFirst4095Bytes) {
+    static_assert(orvo::kMaxLineListEntry == 4095);
+    const std::string x(5000, 'x');
+    const TextCase cases[] = {
+        {"text cut, next line whole", "{1}{2}" + x + "\r\n{3}{4}z",
+         {{"1", "2", std::string(4089, 'x')}, {"3", "4", "z"}}},
+        {"a brace past the cut is not seen", x + "}{5}y\n",
+         {{"", "", std::string(4095, 'x')}}},
+        {"exactly 4095 bytes stay whole", "{1}{2}" + std::string(4088, 'x') + "|\n",
+         {{"1", "2", std::string(4088, 'x') + "\n"}}},
+        {"cp1251 bytes cut at the limit", "{1}{2}" + std::string(5000, '\xE0'),
+         {{"1", "2", std::string(4089, '\xE0')}}},
+    };
+    for (const TextCase& c : cases) EXPECT_EQ(ParseCueText(c.text), c.cues) << c.name;
+
+    // A UTF-8 line loses the character that the cut would split.
+    std::string cyrillic = "{1}{2}";
+    for (int i = 0; i < 2500; ++i) cyrillic += "я";
+    const std::vector<Cue> cues = ParseCueText(cyrillic);
+    ASSERT_EQ(cues.size(), 1u);
+    EXPECT_EQ(cues[0].Text.size(), 4088u);
+    EXPECT_EQ(cues[0].Text.substr(4086), "я");
+}
+
+}  // namespace

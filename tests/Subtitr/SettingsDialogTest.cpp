@@ -1,0 +1,196 @@
+// The subtitle settings dialog: the load into the cue store, the sample's
+// font and background, OK and Cancel.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFontDialog>
+#include <QPushButton>
+
+#include "Display/Display.h"
+#include "Orvo/Orvo.h"
+#include "SubScreen/SubScreen.h"
+#include "Subtitr/Subtitr.h"
+#include "support/AppHarness.h"
+#include "support/SubtitleFiles.h"
+
+using namespace orvo::test;
+using orvo::forms::clBlack;
+using orvo::forms::clWhite;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+void ExpectSampleAtItsSize() {
+    EXPECT_EQ(Form5->Label1->Width(), 249);
+    EXPECT_EQ(Form5->Label1->Height(), 49);
+}
+
+// Presses OK or Cancel of the next dialog with buttons, after act.
+template <class T>
+std::shared_ptr<bool> Answer(bool accept, std::function<void(T*)> act = nullptr) {
+    return OnModal<T>([=](T* dlg) {
+        if (act) act(dlg);
+        auto* buttons = dlg->template findChild<QDialogButtonBox*>();
+        QTest::mouseClick(buttons->button(accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel),
+                          Qt::LeftButton);
+    });
+}
+
+}  // namespace
+
+// Runs first: the dialog as the program starts.
+TEST(SettingsDialog, StartsWithOkDisabledAndAWhiteOnBlackSample) {
+    EXPECT_FALSE(Form5->Button1->Enabled());
+    EXPECT_EQ(Form5->Edit1->Text(), "");
+    EXPECT_TRUE(Form5->CheckBox1->Checked());
+    EXPECT_FALSE(Form5->SubtitlesOn);
+    EXPECT_EQ(Form5->Label1->Caption(), "АБВГД...");
+    EXPECT_EQ(Form5->Label1->Font().Font.family(), QStringLiteral("MS Sans Serif"));
+    EXPECT_EQ(Form5->Label1->Font().Font.pixelSize(), 32);
+    EXPECT_EQ(Form5->Label1->FontColor(), clWhite);
+    EXPECT_EQ(Form5->Label1->Color(), clBlack);
+    ExpectSampleAtItsSize();
+    EXPECT_EQ(Form5->Caption(), "Установка субтитров");
+    EXPECT_EQ(Form5->Width(), 297);
+    EXPECT_EQ(Form5->Height(), 204);
+
+    // Shown from the menu: OK cannot be pressed yet; Cancel closes it.
+    auto shown = OnModal<TForm5>([](TForm5* dialog) {
+        RoutedClick(dialog, Form5->Button1->geometry().center());
+        EXPECT_FALSE(Form5->SubtitlesOn);
+        EXPECT_TRUE(dialog->isVisible());
+        RoutedClick(dialog, Form5->Button4->geometry().center());
+    });
+    Form2->N16->Click();
+    EXPECT_TRUE(*shown);
+    EXPECT_FALSE(Form5->isVisible());
+    EXPECT_FALSE(Form5->SubtitlesOn);
+
+    // OK without any font or colour choice hands the subtitle window white
+    // 32-pixel text on black.
+    LoadSubtitles(WriteSubtitleFile("one.sub", "{1}{2}x\r\n"));
+    ASSERT_TRUE(Form5->Button1->Enabled());
+    Form5->Button1->Click();
+    EXPECT_TRUE(Form5->SubtitlesOn);
+    EXPECT_EQ(Form6->Label1->Font().Font.family(), QStringLiteral("MS Sans Serif"));
+    EXPECT_EQ(Form6->Label1->Font().Font.pixelSize(), 32);
+    EXPECT_EQ(Form6->Label1->FontColor(), clWhite);
+    EXPECT_EQ(Form6->Color(), clBlack);
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST(SettingsDialog, LoadFillsTheStoreAndALaterLoadReplacesIt) {
+    const std::string first = WriteSubtitleFile("first.sub", "{10}{20}Один|два\r\nHello\r\n{}{250}Hi\r\n");
+    LoadSubtitles(first);
+    EXPECT_EQ(Form5->Edit1->Text(), first);
+    EXPECT_EQ(Store(Form5->ListBox1), (Lines{"{10}{20}Один|два", "Hello", "{}{250}Hi"}));
+    EXPECT_EQ(Store(Form5->ListBox2), (Lines{"10", "", "250"}));
+    EXPECT_EQ(Store(Form5->ListBox3), (Lines{"20", "", ""}));
+    EXPECT_EQ(Store(Form5->ListBox4), (Lines{"Один\nдва", "Hello", "Hi"}));
+
+    const std::string second = WriteSubtitleFile("second.srt", "{1}{2}a\n{3}{4}b");
+    LoadSubtitles(second);
+    EXPECT_EQ(Store(Form5->ListBox4), (Lines{"a", "b"}));
+    EXPECT_EQ(Store(Form5->ListBox2), (Lines{"1", "3"}));
+
+    // A load cancelled in its dialog keeps cues, path and OK.
+    LoadSubtitles("");
+    EXPECT_EQ(Store(Form5->ListBox4), (Lines{"a", "b"}));
+    EXPECT_EQ(Form5->Edit1->Text(), second);
+    EXPECT_TRUE(Form5->Button1->Enabled());
+    // The dialog comes back with the filter entry and the name of the last choice.
+    EXPECT_EQ(Form5->OpenDialog1->FileName(), second);
+    EXPECT_EQ(Form5->OpenDialog1->FilterIndex(), 1);
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST(SettingsDialog, LineBreaksOfTheFileMakeTheCues) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        Lines texts;
+    };
+    using namespace std::string_literals;
+    const Case cases[] = {
+        {"crlf.sub", "{1}{2}a\r\n{3}{4}b\r\n", {"a", "b"}},
+        {"lf.sub", "{1}{2}a\n{3}{4}b\n", {"a", "b"}},
+        {"lfcr.sub", "{1}{2}a\n\r{3}{4}b", {"a", "", "b"}},
+        {"twobreaks.sub", "{1}{2}a\r\n\r\n", {"a", ""}},
+        {"nul.sub", "{1}{2}a\r\n{3}{4}b\0c\r\n{5}{6}d"s, {"a", "b"}},
+    };
+    for (const auto& c : cases) {
+        LoadSubtitles(WriteSubtitleFile(c.name, c.bytes));
+        EXPECT_EQ(Store(Form5->ListBox4), c.texts) << c.name;
+        EXPECT_EQ(Form5->ListBox1->Count(), Form5->ListBox2->Count()) << c.name;
+        EXPECT_EQ(Form5->ListBox3->Count(), Form5->ListBox4->Count()) << c.name;
+    }
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST(SettingsDialog, AMissingFileIsReportedAndLeavesAnEmptyStore) {
+    const std::string missing = SubtitleFolder().filePath("missing.sub").toStdString();
+    LoadSubtitles(missing);
+    EXPECT_EQ(ErrorTexts(), Lines{"Cannot open file " + missing + "."});
+    EXPECT_EQ(Form5->ListBox2->Count(), 0);
+    EXPECT_EQ(Form5->ListBox1->Count(), 0);
+    EXPECT_EQ(Form5->Edit1->Text(), missing);
+    EXPECT_TRUE(Form5->Button1->Enabled());
+}
+
+TEST(SettingsDialog, FontAndBackgroundChangeOnlyTheSampleUntilOk) {
+    const orvo::forms::TextFont before = Form5->Label1->Font();
+    // Cancelled: the sample keeps its look and its size.
+    auto cancelled = Answer<QDialog>(false, [](QDialog* dlg) {
+        auto* colors = dlg->findChild<QComboBox*>("color");
+        colors->setCurrentIndex(colors->findData(orvo::forms::clYellow));
+    });
+    Form5->Button3->Click();
+    EXPECT_TRUE(*cancelled);
+    EXPECT_EQ(Form5->Label1->Font(), before);
+    ExpectSampleAtItsSize();
+
+    auto accepted = Answer<QDialog>(true, [](QDialog* dlg) {
+        auto* colors = dlg->findChild<QComboBox*>("color");
+        colors->setCurrentIndex(colors->findData(orvo::forms::clYellow));
+        for (QCheckBox* box : dlg->findChild<QFontDialog*>("faces")->findChildren<QCheckBox*>())
+            if (box->text().contains("Underline")) box->click();
+    });
+    Form5->Button3->Click();
+    EXPECT_TRUE(*accepted);
+    EXPECT_EQ(Form5->Label1->FontColor(), orvo::forms::clYellow);
+    EXPECT_TRUE(Form5->Label1->Font().Font.underline());
+    ExpectSampleAtItsSize();
+
+    auto noColour = Answer<QColorDialog>(false, [](QColorDialog* dlg) { dlg->setCurrentColor(Qt::red); });
+    Form5->Button5->Click();
+    EXPECT_TRUE(*noColour);
+    EXPECT_EQ(Form5->Label1->Color(), clBlack);
+    ExpectSampleAtItsSize();
+    auto navy = Answer<QColorDialog>(true, [](QColorDialog* dlg) { dlg->setCurrentColor(QColor(0, 0, 128)); });
+    Form5->Button5->Click();
+    EXPECT_TRUE(*navy);
+    EXPECT_EQ(Form5->Label1->Color(), orvo::forms::clNavy);
+    ExpectSampleAtItsSize();
+
+    // Not yet the subtitle window's: that takes it on OK.
+    EXPECT_EQ(Form6->Color(), clBlack);
+    EXPECT_EQ(Form6->Label1->FontColor(), clWhite);
+    Form5->Button1->Click();
+    EXPECT_EQ(Form6->Color(), orvo::forms::clNavy);
+    EXPECT_EQ(Form6->Label1->FontColor(), orvo::forms::clYellow);
+    EXPECT_TRUE(Form6->Label1->Font().Font.underline());
+
+    // Cancel turns subtitles off and changes nothing else.
+    const Lines cues = Store(Form5->ListBox4);
+    Form5->Button4->Click();
+    EXPECT_FALSE(Form5->SubtitlesOn);
+    EXPECT_EQ(Store(Form5->ListBox4), cues);
+    EXPECT_EQ(Form6->Color(), orvo::forms::clNavy);
+    EXPECT_TRUE(Form5->Button1->Enabled());
+    EXPECT_TRUE(Errors().empty());
+}
+
+int main(int argc, char** argv) { return RunTestsInApplication(argc, argv); }
