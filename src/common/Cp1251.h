@@ -9,6 +9,10 @@ namespace orvo {
 
 bool IsValidUtf8(std::string_view bytes);
 
+// Length of the valid UTF-8 sequence at p (0 when there is none) and its code point.
+int Utf8SequenceAt(const unsigned char* p, const unsigned char* end, char32_t& cp);
+void AppendUtf8(std::string& out, char32_t cp);
+
 // Each byte read as Windows-1251, written out as UTF-8.
 std::string Cp1251ToUtf8(std::string_view bytes);
 

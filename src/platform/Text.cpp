@@ -9,56 +9,6 @@
 namespace orvo::forms {
 namespace {
 
-// Length of the valid UTF-8 sequence at p (0 when there is none) and its code point.
-int Utf8SequenceAt(const unsigned char* p, const unsigned char* end, char32_t& cp) {
-    const unsigned char c = *p;
-    if (c < 0x80) {
-        cp = c;
-        return 1;
-    }
-    int extra;
-    char32_t lo = 0x80;
-    if (c >= 0xC2 && c <= 0xDF) {
-        extra = 1;
-        cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        extra = 2;
-        cp = c & 0x0F;
-        lo = 0x800;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        extra = 3;
-        cp = c & 0x07;
-        lo = 0x10000;
-    } else {
-        return 0;
-    }
-    if (end - p <= extra) return 0;
-    for (int i = 1; i <= extra; ++i) {
-        if ((p[i] & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (p[i] & 0x3F);
-    }
-    if (cp < lo || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    return extra + 1;
-}
-
-void AppendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 bool Exists(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0;
@@ -83,7 +33,7 @@ QString PathFromBytes(std::string_view bytes) {
     const auto* end = p + bytes.size();
     while (p < end) {
         char32_t cp;
-        const int n = Utf8SequenceAt(p, end, cp);
+        const int n = orvo::Utf8SequenceAt(p, end, cp);
         if (n == 0) {
             out += QChar(static_cast<char16_t>(0xDC00 + *p));
             ++p;
@@ -106,14 +56,14 @@ std::string PathBytes(const QString& path) {
     for (qsizetype i = 0; i < path.size(); ++i) {
         const char16_t u = path.at(i).unicode();
         if (QChar::isHighSurrogate(u) && i + 1 < path.size() && QChar::isLowSurrogate(path.at(i + 1).unicode())) {
-            AppendUtf8(out, QChar::surrogateToUcs4(u, path.at(i + 1).unicode()));
+            orvo::AppendUtf8(out, QChar::surrogateToUcs4(u, path.at(i + 1).unicode()));
             ++i;
         } else if (u >= 0xDC80 && u <= 0xDCFF) {
             out += static_cast<char>(u - 0xDC00);
         } else if (QChar::isSurrogate(u)) {
-            AppendUtf8(out, 0xFFFD);
+            orvo::AppendUtf8(out, 0xFFFD);
         } else {
-            AppendUtf8(out, u);
+            orvo::AppendUtf8(out, u);
         }
     }
     return out;
