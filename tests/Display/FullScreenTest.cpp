@@ -1,0 +1,139 @@
+// The full-screen layout on the screen Xvfb was started with: the fit by
+// truncated quotients, leaving, and how play and the flag meet.
+#include <gtest/gtest.h>
+
+#include <QScreen>
+
+#include "Display/Display.h"
+#include "Orvo/Orvo.h"
+#include "SubScreen/SubScreen.h"
+#include "platform/VideoSurface.h"
+#include "support/AppHarness.h"
+#include "support/GuiTest.h"
+
+using namespace orvo::test;
+
+namespace {
+
+QSize Screen() { return QGuiApplication::primaryScreen()->geometry().size(); }
+
+void ToggleFullScreen() { Form2->N7->Click(); }
+
+void OpenAndPlay(const std::string& clip) {
+    OpenFile(Clip(clip));
+    Form1->Image3->Click();
+    ASSERT_TRUE(Form2->isVisible());
+}
+
+QRect Surface() { return Form1->MediaPlayer1->Surface()->geometry(); }
+
+}  // namespace
+
+TEST(FullScreen, FitsByTruncatedQuotientsAndLeavesWithoutRestoring) {
+    struct Row {
+        int sw, sh;
+        const char* clip;
+        int vw, vh;
+        QRect panel;   // in the window
+    };
+    const Row rows[] = {
+        {1024, 768, "fit-352x288.avi", 352, 288, {0, -34, 1024, 837}},
+        {1024, 768, "fit-720x576.avi", 720, 576, {0, -25, 1024, 819}},
+        {1024, 768, "clip640.avi", 640, 480, {0, 0, 1024, 768}},
+        {1024, 768, "fit-352x240.avi", 352, 240, {0, 35, 1024, 698}},
+        {1024, 768, "fit-480x640.avi", 480, 640, {224, 0, 576, 768}},
+        {1024, 768, "fit-1920x1080.avi", 1920, 1080, {0, 96, 1024, 576}},
+        {1280, 800, "fit-352x288.avi", 352, 288, {151, 0, 977, 800}},
+    };
+    int checked = 0;
+    for (const Row& row : rows) {
+        if (Screen() != QSize(row.sw, row.sh)) continue;
+        ++checked;
+        OpenAndPlay(row.clip);
+        ASSERT_EQ(Form1->VideoWidth, row.vw) << row.clip;
+        ASSERT_EQ(Form1->VideoHeight, row.vh) << row.clip;
+        Form2->move(40, 30);   // wherever it was: entering and leaving forget it
+
+        ToggleFullScreen();
+        EXPECT_TRUE(Form1->FullScreen);
+        EXPECT_EQ(Form2->geometry(), QRect(QPoint(0, 0), Screen())) << row.clip;
+        EXPECT_EQ(Form2->Panel1->geometry(), row.panel) << row.clip;
+        // The picture fills the panel from its top-left corner.
+        EXPECT_EQ(Surface(), QRect(0, 0, row.panel.width(), row.panel.height())) << row.clip;
+
+        ToggleFullScreen();
+        EXPECT_FALSE(Form1->FullScreen);
+        EXPECT_EQ(Form2->geometry(), QRect(0, 0, row.vw, row.vh)) << row.clip;
+        // The panel keeps the full-screen size; the picture is natural size again.
+        EXPECT_EQ(Form2->Panel1->geometry(), QRect(0, 0, row.panel.width(), row.panel.height())) << row.clip;
+        EXPECT_EQ(Surface(), QRect(0, 0, row.vw, row.vh)) << row.clip;
+        Form1->SpeedButton4->Click();
+    }
+    EXPECT_GT(checked, 0) << "no row for a screen of " << Screen().width() << "x" << Screen().height();
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST(FullScreen, PlayMakesTheNormalLayoutAndLeavesTheFlag) {
+    OpenAndPlay("clip320.avi");
+    ToggleFullScreen();
+    ASSERT_EQ(Form2->geometry(), QRect(QPoint(0, 0), Screen()));
+    Form1->SpeedButton4->Click();
+    Form2->N3->Click();   // "Старт" in the full-screen layout
+    EXPECT_EQ(Form2->geometry(), QRect(0, 0, 320, 240));
+    EXPECT_EQ(Form2->Panel1->geometry(), QRect(0, 0, 320, 240));
+    EXPECT_TRUE(Form1->FullScreen);
+
+    // The first F11 changes nothing that can be seen and clears the flag ...
+    ASSERT_TRUE(WaitUntil([] {
+        Form2->activateWindow();
+        return QApplication::activeWindow() == Form2;
+    }));
+    ASSERT_EQ(XDo({"key", "F11"}), 0);
+    ASSERT_TRUE(WaitUntil([] { return !Form1->FullScreen; }));
+    EXPECT_EQ(Form2->geometry(), QRect(0, 0, 320, 240));
+    EXPECT_EQ(Form2->Panel1->geometry(), QRect(0, 0, 320, 240));
+    // ... the second enters the full-screen layout.
+    ASSERT_EQ(XDo({"key", "F11"}), 0);
+    ASSERT_TRUE(WaitUntil([] { return Form1->FullScreen; }));
+    EXPECT_EQ(Form2->geometry(), QRect(QPoint(0, 0), Screen()));
+    // The toggle leaves playback alone.
+    EXPECT_EQ(Form1->MediaPlayer1->Mode(), orvo::MediaMode::Playing);
+    ToggleFullScreen();
+    Form1->SpeedButton4->Click();
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST(FullScreen, AClickOnTheBlackMarginTogglesPause) {
+    OpenAndPlay("fit-1920x1080.avi");   // black above and below on either screen
+    Form6->Show();
+    ToggleFullScreen();
+    const QRect panel = Form2->Panel1->geometry();
+    ASSERT_GT(panel.top(), 0) << "this layout has margins above and below the picture";
+    ASSERT_TRUE(WaitExposed(Form2));
+    RoutedClick(Form2, QPoint(Screen().width() / 2, panel.top() / 2));
+    EXPECT_EQ(Form1->Label2->Caption(), "Пауза");
+    RoutedClick(Form2, QPoint(Screen().width() / 2, panel.bottom() + 5));
+    EXPECT_EQ(Form1->Label2->Caption(), "Игра");
+    // A click on the picture does the same.
+    RoutedClick(Form2, panel.center());
+    EXPECT_EQ(Form1->Label2->Caption(), "Пауза");
+    ToggleFullScreen();
+    Form1->SpeedButton4->Click();
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST(FullScreen, SoundOnlyMediaCoversTheScreenWithoutAFit) {
+    OpenAndPlay("audio-only.mp3");
+    ASSERT_EQ(Form1->VideoWidth, 0);
+    const QRect panel = Form2->Panel1->geometry();
+    ToggleFullScreen();
+    EXPECT_TRUE(Form1->FullScreen);
+    EXPECT_EQ(Form2->geometry(), QRect(QPoint(0, 0), Screen()));
+    EXPECT_EQ(Form2->Panel1->geometry(), panel);
+    ToggleFullScreen();
+    EXPECT_FALSE(Form1->FullScreen);
+    Form1->SpeedButton4->Click();
+    EXPECT_TRUE(Errors().empty());
+}
+
+int main(int argc, char** argv) { return RunTestsInApplication(argc, argv); }
