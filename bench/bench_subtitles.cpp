@@ -1,7 +1,8 @@
 // The subtitle load from bytes to cues on a 50 MB text made in memory,
-// against a bare memchr LF split of the same bytes, and the same load from a
-// file on disk. After the Google Benchmark table it runs the load and the
-// split alternately and prints the median of their speed ratios.
+// against a bare memchr LF split of the same bytes, the same load from a file
+// on disk, and the cost of building the cues alone. After the Google
+// Benchmark table it runs the load and the split alternately and prints the
+// median of their speed ratios.
 #include "Subtitr/CueParser.h"
 #include "common/TextFile.h"
 
@@ -18,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include <malloc.h>
 #include <unistd.h>
 
 namespace {
@@ -105,7 +107,14 @@ std::vector<std::string_view> MemchrViews(std::string_view text) {
     return lines;
 }
 
-// Freeing the cues is not part of a load; it is kept out of the timing.
+// Freeing the cues is not part of a load: it is kept out of the timing, and
+// the freed memory goes back to the system there, so each load starts on a
+// fresh heap as the first load of a run does.
+void Release(std::vector<orvo::Cue>& cues) {
+    cues = {};
+    malloc_trim(0);
+}
+
 void BM_FullLoad(benchmark::State& state) {
     const std::string& text = Text();
     std::size_t cues = 0;
@@ -114,13 +123,36 @@ void BM_FullLoad(benchmark::State& state) {
         cues = result.size();
         benchmark::DoNotOptimize(result.data());
         state.PauseTiming();
-        result = {};
+        Release(result);
         state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * text.size());
     state.counters["cues"] = static_cast<double>(cues);
 }
 BENCHMARK(BM_FullLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What building the cues costs without any parsing: the same strings copied
+// into a fresh store. The load cannot be faster than this.
+std::vector<orvo::Cue> CopyCues(const std::vector<orvo::Cue>& from) {
+    std::vector<orvo::Cue> cues;
+    cues.reserve(from.size());
+    for (const orvo::Cue& cue : from)
+        cues.push_back(orvo::Cue{std::string(cue.Start), std::string(cue.End), std::string(cue.Text)});
+    return cues;
+}
+
+void BM_CuesAlone(benchmark::State& state) {
+    const std::vector<orvo::Cue> from = orvo::ParseCueText(Text());
+    for (auto _ : state) {
+        std::vector<orvo::Cue> result = CopyCues(from);
+        benchmark::DoNotOptimize(result.data());
+        state.PauseTiming();
+        Release(result);
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * Text().size());
+}
+BENCHMARK(BM_CuesAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_MemchrSplitCount(benchmark::State& state) {
     const std::string& text = Text();
@@ -161,7 +193,7 @@ void BM_LoadFromDisk(benchmark::State& state) {
         bytes = text.size();
         benchmark::DoNotOptimize(result.data());
         state.PauseTiming();
-        result = {};
+        Release(result);
         state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * bytes);
@@ -170,25 +202,37 @@ BENCHMARK(BM_LoadFromDisk)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-// Load and split in turn, so both see the same machine state; one ratio a round.
-void PrintMedianRatio(int rounds) {
+// Load, split and the cues alone in turn, so all three see the same machine
+// state; one ratio of each to the split a round.
+void PrintMedianRatios(int rounds) {
     const std::string& text = Text();
-    std::vector<double> ratios;
+    std::vector<orvo::Cue> from = orvo::ParseCueText(text);
+    std::vector<double> load, alone;
     for (int i = 0; i < rounds; ++i) {
-        auto t0 = std::chrono::steady_clock::now();
+        const auto t0 = std::chrono::steady_clock::now();
         std::vector<orvo::Cue> cues = orvo::ParseCueText(text);
-        auto t1 = std::chrono::steady_clock::now();
+        const auto t1 = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(cues.data());
-        cues = {};
-        auto t2 = std::chrono::steady_clock::now();
+        Release(cues);
+        const auto t2 = std::chrono::steady_clock::now();
         std::size_t lines = MemchrLines(text);
-        auto t3 = std::chrono::steady_clock::now();
+        const auto t3 = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(lines);
-        ratios.push_back(Seconds(t3 - t2) / Seconds(t1 - t0));  // speed of load / speed of split
+        cues = CopyCues(from);
+        const auto t4 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(cues.data());
+        Release(cues);
+        load.push_back(Seconds(t3 - t2) / Seconds(t1 - t0));  // speed of the load / speed of the split
+        alone.push_back(Seconds(t3 - t2) / Seconds(t4 - t3));
     }
-    std::sort(ratios.begin(), ratios.end());
-    std::printf("\nfull load / memchr LF split (speed, %d alternating rounds): median %.3f, min %.3f, max %.3f\n",
-                rounds, ratios[ratios.size() / 2], ratios.front(), ratios.back());
+    const auto print = [rounds](const char* what, std::vector<double>& ratios) {
+        std::sort(ratios.begin(), ratios.end());
+        std::printf("%-30s median %.3f  (min %.3f, max %.3f, %d rounds)\n", what, ratios[ratios.size() / 2],
+                    ratios.front(), ratios.back(), rounds);
+    };
+    std::printf("\nspeed against the memchr LF split:\n");
+    print("full load (ParseCueText)", load);
+    print("cues alone, no parsing", alone);
 }
 
 }  // namespace
@@ -203,7 +247,7 @@ int main(int argc, char** argv) {
     }
     benchmark::RunSpecifiedBenchmarks();
     std::filesystem::remove(FilePath());
-    PrintMedianRatio(9);
+    PrintMedianRatios(9);
     benchmark::Shutdown();
     return 0;
 }

@@ -17,8 +17,9 @@ struct Cue { std::string Start, End, Text; };   // Text has each "|" turned into
 // the text begins after the last one. A line without "}" is all text.
 Cue ParseCueLine(std::string_view line);
 
-// The whole load: the text split into lines by the line-list rule, one cue
-// for every line, an empty one included.
+// The whole load: the text split into lines by the line-list rule (a line
+// longer than kMaxLineListEntry keeps its first bytes), one cue for every
+// line, an empty one included.
 std::vector<Cue> ParseCueText(std::string_view fileText);
 
 }  // namespace orvo

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <ostream>
 #include <string>
@@ -87,8 +88,12 @@ TEST(CueParser, EachLineGivesStartEndAndText) {
         {"{1}{2}Привет|мир", {"1", "2", "Привет\nмир"}},
         {"\xEF\xBB\xBF{1}{2}x", {"\xBB\xBF{1", "2", "x"}},
         {"{1}{2}a\0b|c"s, {"1", "2", "a\0b\nc"s}},
+        // Long texts, "|" at the edges of the 16-byte steps the text is worked in.
         {"{1}{2}" + std::string(300, 'w') + "|" + std::string(20, 'v'),
          {"1", "2", std::string(300, 'w') + "\n" + std::string(20, 'v')}},
+        {"{1}{2}|abcdefghijklmn|", {"1", "2", "\nabcdefghijklmn\n"}},
+        {"{1}{2}|abcdefghijklmno|", {"1", "2", "\nabcdefghijklmno\n"}},
+        {"{1}{2}abcdefghijklmnopqrstuvwxyz01234|", {"1", "2", "abcdefghijklmnopqrstuvwxyz01234\n"}},
     };
     for (const LineCase& c : cases) EXPECT_EQ(ParseCueLine(c.line), c.cue) << orvo::Shown(c.line);
 }
@@ -192,6 +197,26 @@ TEST(CueParser, LongLinesKeepTheirFirst4095Bytes) {
     ASSERT_EQ(cues.size(), 1u);
     EXPECT_EQ(cues[0].Text.size(), 4088u);
     EXPECT_EQ(cues[0].Text.substr(4086), "я");
+}
+
+// The whole load reads the lines off its own scan of the text; it must give
+// what the line list and the line parser give line by line. Texts made of the
+// bytes that matter, at every length around the 16-byte blocks the scan reads.
+TEST(CueParser, WholeTextGivesTheCuesOfItsLineList) {
+    const char alphabet[] = {'{', '}', '}', '|', '\r', '\n', '\0', 'a', '1', '\xE0'};
+    std::uint32_t seed = 12345;
+    const auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    for (int round = 0; round < 20000; ++round) {
+        std::string text(next() % 80, ' ');
+        for (char& c : text) c = alphabet[next() % sizeof alphabet];
+        if (round % 7 == 0)  // most real lines have no breaks for a while
+            text.insert(next() % (text.size() + 1), std::string(next() % 40, 'z'));
+        std::vector<Cue> expected;
+        for (const std::string& line : orvo::SplitLineList(text)) expected.push_back(ParseCueLine(line));
+        const std::vector<Cue> cues = ParseCueText(text);
+        ASSERT_EQ(cues, expected) << orvo::Shown(text);
+        ASSERT_EQ(cues.capacity(), cues.size()) << "lines counted wrong in " << orvo::Shown(text);
+    }
 }
 
 }  // namespace
