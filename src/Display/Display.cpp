@@ -19,6 +19,7 @@ TForm2::TForm2() : Form(FormStyle::Borderless) {
     SetColor(clBlack);
     SetFont({MakeFont("MS Sans Serif", 11), clBlack});
     OnClick = [this](QObject* s) { DisplayClick(s); };
+    SetOnDropFiles([](QObject* s, const std::vector<std::string>& paths) { Form1->FormDropFiles(s, paths); });
 
     Panel1 = new Panel(this);
     Panel1->SetBounds(0, 0, 225, 121);

@@ -1,15 +1,31 @@
 #pragma once
-// The playlist window: media paths added, cleared, saved, loaded and opened.
+// The playlist window: media paths added, cleared, saved to and loaded from
+// a list file, and opened in the main window by double-click.
 #include "platform/Controls.h"
+#include "platform/Dialogs.h"
 #include "platform/Forms.h"
 
 class TForm4 : public orvo::forms::Form {
 public:
     TForm4();
 
-    orvo::forms::Button* Button1;
+    orvo::forms::ListBox* ListBox1;  // the entries
+    orvo::forms::Button* Button1;    // "OK"
+    orvo::forms::Button* Button2;    // "Загрузить"
+    orvo::forms::Button* Button3;    // "Сохранить"
+    orvo::forms::Button* Button4;    // "Добавить"
+    orvo::forms::Button* Button5;    // "Очистить"
+    orvo::forms::OpenDialog* OpenDialog1;
+    orvo::forms::SaveDialog* SaveDialog1;
 
     void Button1Click(QObject* Sender);
+    void Button2Click(QObject* Sender);
+    void OpenDialog1CanClose(QObject* Sender, bool& CanClose);
+    void Button3Click(QObject* Sender);
+    void SaveDialog1CanClose(QObject* Sender, bool& CanClose);
+    void Button4Click(QObject* Sender);
+    void Button5Click(QObject* Sender);
+    void ListBox1DblClick(QObject* Sender);
 };
 
 extern TForm4* Form4;

@@ -1,6 +1,8 @@
 #include "Orvo/Orvo.h"
 
 #include <QRegion>
+#include <cctype>
+#include <cstring>
 
 #include "Display/Display.h"
 #include "Orvo/CueTiming.h"
@@ -84,6 +86,7 @@ TForm1::TForm1() : Form(FormStyle::Borderless) {
     Timer1->OnTimer = [this](QObject* s) { Timer1Timer(s); };
 
     OnCreate = [this](QObject* s) { FormCreate(s); };
+    SetOnDropFiles([this](QObject* s, const std::vector<std::string>& paths) { FormDropFiles(s, paths); });
 }
 
 void TForm1::LayOut() {
@@ -299,4 +302,39 @@ void TForm1::Label2Click(QObject*) { Form6->Show(); }
 
 HitTest TForm1::WMNCHitTest() {
     return IsLeftButtonDown() && !OverControl ? HitTest::Caption : HitTest::Client;
+}
+
+void TForm1::OpenAndPlay(const std::string& path) {
+    OpenDialog1->SetFileName(path);
+    bool canClose = true;
+    OpenDialog1CanClose(OpenDialog1, canClose);
+    SpeedButton2Click(this);
+}
+
+namespace {
+
+bool IsSubtitleFile(const std::string& path) {
+    const auto endsWith = [&](const char* ext) {
+        const std::size_t n = std::strlen(ext);
+        if (path.size() < n) return false;
+        for (std::size_t i = 0; i < n; ++i)
+            if (std::tolower(static_cast<unsigned char>(path[path.size() - n + i])) != ext[i]) return false;
+        return true;
+    };
+    return endsWith(".sub") || endsWith(".srt");
+}
+
+}  // namespace
+
+void TForm1::FormDropFiles(QObject* Sender, const std::vector<std::string>& Paths) {
+    const std::string* media = nullptr;
+    for (const std::string& path : Paths) {
+        if (IsSubtitleFile(path)) {
+            Form5->LoadSubtitleFile(path);
+            Form5->Button1Click(Sender);
+        } else if (!media) {
+            media = &path;
+        }
+    }
+    if (media) OpenAndPlay(*media);
 }

@@ -3,6 +3,7 @@
 // pause toggle, stop, seek and the 100 ms tick, kept in step with the
 // enabled and visible flags of its controls and of the command menu.
 #include <string>
+#include <vector>
 
 #include "platform/Controls.h"
 #include "platform/Dialogs.h"
@@ -57,6 +58,12 @@ public:
     void Image1Click(QObject* Sender);
     void Label2Click(QObject* Sender);
     orvo::forms::HitTest WMNCHitTest() override;
+
+    // Opens the file as if accepted in the open dialog (naming it there), then plays.
+    void OpenAndPlay(const std::string& path);
+    // Files dropped on a playback window: subtitle files are loaded and
+    // accepted, the first other file is opened and played.
+    void FormDropFiles(QObject* Sender, const std::vector<std::string>& Paths);
 
 private:
     void LayOut();

@@ -1,6 +1,7 @@
 #include "SubScreen/SubScreen.h"
 
 #include "Display/Display.h"
+#include "Orvo/Orvo.h"
 #include "Subtitr/Subtitr.h"
 
 using namespace orvo::forms;
@@ -12,6 +13,7 @@ TForm6::TForm6() : Form(FormStyle::Borderless) {
     SetBounds(217, 106, 401, 95);
     SetColor(clBlack);
     SetPopupMenu(Form2->PopupMenu1);
+    SetOnDropFiles([](QObject* s, const std::vector<std::string>& paths) { Form1->FormDropFiles(s, paths); });
 
     Label1 = new Label(this);
     Label1->SetLeft(0);

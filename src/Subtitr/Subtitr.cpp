@@ -94,14 +94,18 @@ void TForm5::FormCreate(QObject*) { KeepSampleSize(); }
 
 void TForm5::Button2Click(QObject*) {
     if (!OpenDialog1->Execute()) return;
+    LoadSubtitleFile(OpenDialog1->FileName());
+}
+
+void TForm5::LoadSubtitleFile(const std::string& path) {
     ListBox1->Clear();
     ListBox2->Clear();
     ListBox3->Clear();
     ListBox4->Clear();
     Button1->SetEnabled(true);
-    Edit1->SetText(OpenDialog1->FileName());
+    Edit1->SetText(path);
     ResetCueErrorReport();
-    const std::vector<std::string> lines = orvo::ReadLineListFile(OpenDialog1->FileName());
+    const std::vector<std::string> lines = orvo::ReadLineListFile(path);
     ListBox1->BeginUpdate();
     ListBox2->BeginUpdate();
     ListBox3->BeginUpdate();

@@ -36,6 +36,9 @@ public:
     void Button4Click(QObject* Sender);
     void Button5Click(QObject* Sender);
 
+    // What "Из файла" does once its dialog has given a path.
+    void LoadSubtitleFile(const std::string& path);
+
 private:
     void KeepSampleSize();
 };

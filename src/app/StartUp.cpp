@@ -1,5 +1,8 @@
 #include "app/StartUp.h"
 
+#include <QTimer>
+#include <filesystem>
+
 #include "About/About.h"
 #include "Display/Display.h"
 #include "FileInfo/FileInfo.h"
@@ -7,6 +10,7 @@
 #include "Orvo/Orvo.h"
 #include "SubScreen/SubScreen.h"
 #include "Subtitr/Subtitr.h"
+#include "platform/Dispatch.h"
 
 void CreateWindows(orvo::forms::Application& application, const StartUpOptions& options) {
     TForm1::DeviceOptions = options.Device;
@@ -17,4 +21,12 @@ void CreateWindows(orvo::forms::Application& application, const StartUpOptions& 
     application.CreateForm(Form4);
     application.CreateForm(Form5);
     application.CreateForm(Form6);
+}
+
+void OpenAndPlayOnceRunning(const std::string& path) {
+    // The captions and the device name the file by its full path, as the dialog would.
+    std::error_code error;
+    const std::filesystem::path full = std::filesystem::absolute(path, error);
+    const std::string name = error ? path : full.lexically_normal().string();
+    QTimer::singleShot(0, Form1, [name] { orvo::forms::Dispatch([&] { Form1->OpenAndPlay(name); }); });
 }

@@ -1,11 +1,34 @@
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/CommandLine.h"
 #include "app/StartUp.h"
 #include "platform/Application.h"
 
 int main(int argc, char** argv) {
+    // Before Qt: help and version need no display.
+    const std::string program = argc > 0 ? argv[0] : "orvo";
+    const CommandLine line = ParseCommandLine(std::vector<std::string>(argv + (argc > 0), argv + argc));
+    switch (line.What) {
+    case CommandLine::Action::Help:
+        std::fputs(HelpText(program).c_str(), stdout);
+        return 0;
+    case CommandLine::Action::Version:
+        std::fputs(VersionText().c_str(), stdout);
+        return 0;
+    case CommandLine::Action::Error:
+        std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", program.c_str(), line.Message.c_str(), program.c_str());
+        return 2;
+    case CommandLine::Action::Run:
+        break;
+    }
+
     orvo::forms::Application application;
     return orvo::forms::GuardStartUp([&] {
         application.Initialize(argc, argv);
         CreateWindows(application);
+        if (!line.File.empty()) OpenAndPlayOnceRunning(line.File);
         application.Run();
     });
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Event signatures of the controls, as the windows' handlers take them.
 #include <functional>
+#include <string>
+#include <vector>
 
 class QObject;
 
@@ -21,6 +23,8 @@ constexpr ShiftState ssDouble = 64;
 using NotifyEvent = std::function<void(QObject* Sender)>;
 using MouseEvent = std::function<void(QObject* Sender, MouseButton Button, ShiftState Shift, int X, int Y)>;
 using MouseMoveEvent = std::function<void(QObject* Sender, ShiftState Shift, int X, int Y)>;
+// Paths as the file system has them.
+using DropFilesEvent = std::function<void(QObject* Sender, const std::vector<std::string>& Paths)>;
 using CloseQueryEvent = std::function<void(QObject* Sender, bool& CanClose)>;
 
 }  // namespace orvo::forms

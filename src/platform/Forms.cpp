@@ -8,6 +8,10 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -278,5 +282,33 @@ void Form::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void Form::mouseMoveEvent(QMouseEvent* e) { e->accept(); }
+
+namespace {
+
+std::vector<std::string> LocalFiles(const QMimeData* data) {
+    std::vector<std::string> paths;
+    if (!data || !data->hasUrls()) return paths;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile()) paths.push_back(PathBytes(url.toLocalFile()));
+    return paths;
+}
+
+}  // namespace
+
+void Form::SetOnDropFiles(DropFilesEvent handler) {
+    onDropFiles_ = std::move(handler);
+    setAcceptDrops(static_cast<bool>(onDropFiles_));
+}
+
+void Form::dragEnterEvent(QDragEnterEvent* e) {
+    if (onDropFiles_ && !LocalFiles(e->mimeData()).empty()) e->acceptProposedAction();
+}
+
+void Form::dropEvent(QDropEvent* e) {
+    const std::vector<std::string> paths = LocalFiles(e->mimeData());
+    if (!onDropFiles_ || paths.empty()) return;
+    e->acceptProposedAction();
+    Dispatch([&] { onDropFiles_(this, paths); });
+}
 
 }  // namespace orvo::forms

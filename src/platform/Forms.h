@@ -104,6 +104,9 @@ public:
     NotifyEvent OnClick;   // click on the form's own surface
     NotifyEvent OnShow;    // each showing, before the window is on screen
     NotifyEvent OnCreate;  // run once by Application::CreateForm after construction
+    // Local files dropped on the form or any of its controls; setting it
+    // makes the form take drops.
+    void SetOnDropFiles(DropFilesEvent handler);
 
     // The creation handler; exceptions go to the caller (start-up).
     void DoCreate();
@@ -115,6 +118,8 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
 
 private:
     void PlaceOnShow();
@@ -126,6 +131,7 @@ private:
     QEventLoop* modalLoop_ = nullptr;
     QWidget* activeControl_ = nullptr;
     bool leftPressed_ = false;
+    DropFilesEvent onDropFiles_;
 };
 
 }  // namespace orvo::forms

@@ -100,7 +100,9 @@ TEST(CueTiming, CuesAppearAndClearWithTheFrameOnScreen) {
         // Cues lie far apart, so the text of a tick is the cue its position falls in.
         EXPECT_EQ(t.Caption, TextAt(t.Position)) << at;
         // The picture on the surface is within a tick of the position read.
-        if (t.Frame >= 0) EXPECT_LE(std::abs(t.Frame - t.Position), 4) << at;
+        if (t.Frame >= 0) {
+            EXPECT_LE(std::abs(t.Frame - t.Position), 4) << at;
+        }
         ExpectPlacedAtTheBottomCentre(t.Window);
         shown.insert(t.Caption);
     }

@@ -1,0 +1,34 @@
+#include "app/CommandLine.h"
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args) {
+    CommandLine line;
+    bool options = true;
+    for (const std::string& arg : args) {
+        if (options && arg == "--") {
+            options = false;
+        } else if (options && (arg == "--help" || arg == "-h")) {
+            return {CommandLine::Action::Help, "", ""};
+        } else if (options && arg == "--version") {
+            return {CommandLine::Action::Version, "", ""};
+        } else if (options && arg.size() > 1 && arg[0] == '-') {
+            return {CommandLine::Action::Error, "", "unknown option '" + arg + "'"};
+        } else if (!line.File.empty()) {
+            return {CommandLine::Action::Error, "", "only one file can be given"};
+        } else {
+            line.File = arg;
+        }
+    }
+    return line;
+}
+
+std::string HelpText(const std::string& program) {
+    return "Usage: " + program + " [FILE]\n"
+           "A small desktop video player.\n"
+           "\n"
+           "  FILE        a video (or anything the engine plays) to open and play at once\n"
+           "  -h, --help  show this help and exit\n"
+           "  --version   show the version and exit\n"
+           "  --          end of options: a FILE whose name starts with '-' follows\n";
+}
+
+std::string VersionText() { return "Orvo Player " ORVO_VERSION "\n"; }

@@ -1,0 +1,212 @@
+// The installed program driven as a user drives it: real X input through
+// xdotool, what is on screen read back from the X server. Nothing of the
+// program's insides is used here.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QProcess>
+#include <QScreen>
+#include <QTest>
+#include <QThread>
+
+#include "support/FrameCode.h"
+
+namespace {
+
+const QString kOrvo = QStringLiteral(ORVO_INSTALLED_BINARY);
+const QString kShots = QStringLiteral(ORVO_CLIPS_DIR "/../screenshots/");
+
+QString Clip(const char* name) { return QStringLiteral(ORVO_CLIPS_DIR "/") + name; }
+
+QString XDoOutput(const QStringList& args) {
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), args);
+    p.waitForFinished(10000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+int XDo(const QStringList& args) { return QProcess::execute(QStringLiteral("xdotool"), args); }
+
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 20000) {
+    return QTest::qWaitFor(condition, timeoutMs);
+}
+
+QRect Geometry(const QString& window);
+
+// Mapped windows of the program (xdotool also lists the root window).
+QStringList VisibleWindows(qint64 pid) {
+    const QString out = XDoOutput({"search", "--onlyvisible", "--pid", QString::number(pid), "--name", ""});
+    QStringList windows;
+    for (const QString& w : out.split('\n', Qt::SkipEmptyParts)) {
+        const bool root = XDoOutput({"getwindowname", w}).isEmpty() &&
+                          Geometry(w) == QGuiApplication::primaryScreen()->geometry();
+        if (!root) windows << w;
+    }
+    return windows;
+}
+
+QRect Geometry(const QString& window) {
+    const QString out = XDoOutput({"getwindowgeometry", "--shell", window});
+    QMap<QString, int> v;
+    for (const QString& line : out.split('\n')) {
+        const auto kv = line.split('=');
+        if (kv.size() == 2) v[kv[0]] = kv[1].toInt();
+    }
+    return QRect(v["X"], v["Y"], v["WIDTH"], v["HEIGHT"]);
+}
+
+QString WindowNamed(qint64 pid, const QString& name) {
+    for (const QString& w : VisibleWindows(pid))
+        if (XDoOutput({"getwindowname", w}).startsWith(name)) return w;
+    return {};
+}
+
+QImage Screen(const QRect& r) {
+    return QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
+}
+
+void Key(const QString& window, const char* keys) {
+    XDo({"windowfocus", "--sync", window});
+    ASSERT_EQ(XDo({"key", "--clearmodifiers", keys}), 0);
+}
+
+void ClickAt(QPoint p, int button = 1) {
+    ASSERT_EQ(XDo({"mousemove", "--sync", QString::number(p.x()), QString::number(p.y())}), 0);
+    ASSERT_EQ(XDo({"click", QString::number(button)}), 0);
+}
+
+class Program {
+public:
+    explicit Program(const QStringList& args) {
+        process.setProgram(kOrvo);
+        process.setArguments(args);
+        process.start();
+        EXPECT_TRUE(process.waitForStarted(10000));
+    }
+    ~Program() {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(10000);
+        }
+    }
+    qint64 Pid() const { return process.processId(); }
+    QProcess process;
+};
+
+// Frame numbers of the picture the video window shows, read from the screen.
+int ShownFrame(const QRect& picture) { return orvo::test::DecodeFrameNumber(Screen(picture)); }
+
+}  // namespace
+
+TEST(EndToEnd, OpenPlayFullScreenStopAndExit) {
+    Program orvo({});
+    QString main;
+    ASSERT_TRUE(WaitUntil([&] { return !(main = WindowNamed(orvo.Pid(), "Orvo Player 0.9")).isEmpty(); }));
+    // Only the main control window is mapped.
+    EXPECT_EQ(VisibleWindows(orvo.Pid()).size(), 1);
+    const QRect mainRect = Geometry(main);
+    EXPECT_EQ(mainRect, QRect(184, 112, 423, 194));
+    Screen(QRect(0, 0, 1024, 768)).save(kShots + "e2e-start.png");
+
+    // A right click opens the command menu.
+    ClickAt(mainRect.topLeft() + QPoint(300, 40), 3);
+    ASSERT_TRUE(WaitUntil([&] { return VisibleWindows(orvo.Pid()).size() == 2; }));
+    ASSERT_EQ(XDo({"key", "Escape"}), 0);
+    ASSERT_TRUE(WaitUntil([&] { return VisibleWindows(orvo.Pid()).size() == 1; }));
+
+    // Ctrl+O opens the file dialog; a typed path and Enter open the clip.
+    Key(main, "ctrl+o");
+    ASSERT_TRUE(WaitUntil([&] { return VisibleWindows(orvo.Pid()).size() == 2; }));
+    QThread::msleep(300);   // the dialog's name field takes the focus once shown
+    ASSERT_EQ(XDo({"type", "--delay", "5", Clip("clip320.avi")}), 0);
+    ASSERT_EQ(XDo({"key", "Return"}), 0);
+    ASSERT_TRUE(WaitUntil([&] { return !WindowNamed(orvo.Pid(), "Orvo Player 0.9 - [").isEmpty(); }));
+    ASSERT_TRUE(WaitUntil([&] { return VisibleWindows(orvo.Pid()).size() == 1; }));
+
+    // Ctrl+S plays: the video window at (0, 0) at the clip's size, its frames advancing.
+    Key(main, "ctrl+s");
+    QString video;
+    ASSERT_TRUE(WaitUntil([&] { return !(video = WindowNamed(orvo.Pid(), "Просмотр")).isEmpty(); }));
+    EXPECT_EQ(Geometry(video), QRect(0, 0, 320, 240));
+    int first = -1;
+    ASSERT_TRUE(WaitUntil([&] { return (first = ShownFrame(QRect(0, 0, 320, 240))) >= 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return ShownFrame(QRect(0, 0, 320, 240)) > first + 3; }));
+    Screen(QRect(0, 0, 1024, 768)).save(kShots + "e2e-playing.png");
+
+    // F11 covers the screen.
+    Key(video, "F11");
+    ASSERT_TRUE(WaitUntil([&] { return Geometry(video) == QRect(0, 0, 1024, 768); }));
+    // Ctrl+R stops: the picture goes back to frame 0 and stays.
+    Key(video, "ctrl+r");
+    ASSERT_TRUE(WaitUntil([&] { return ShownFrame(QRect(0, 0, 1024, 768)) == 0; }));
+    Screen(QRect(0, 0, 1024, 768)).save(kShots + "e2e-stopped.png");
+
+    // "Выход", the menu's last item, ends the program with exit code 0.
+    Key(main, "ctrl+m");
+    ClickAt(mainRect.topLeft() + QPoint(300, 40), 3);
+    QString menu;
+    ASSERT_TRUE(WaitUntil([&] {
+        for (const QString& w : VisibleWindows(orvo.Pid()))
+            if (w != main && w != video) menu = w;
+        return !menu.isEmpty();
+    }));
+    const QRect menuRect = Geometry(menu);
+    ClickAt(QPoint(menuRect.center().x(), menuRect.bottom() - 8));
+    ASSERT_TRUE(orvo.process.waitForFinished(20000));
+    EXPECT_EQ(orvo.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(orvo.process.exitCode(), 0);
+}
+
+TEST(EndToEnd, AFileOnTheCommandLinePlaysAtOnceWithSubtitles) {
+    Program orvo({QStringLiteral(ORVO_DEMO_DIR "/demo.avi")});
+    QString video;
+    ASSERT_TRUE(WaitUntil([&] { return !(video = WindowNamed(orvo.Pid(), "Просмотр")).isEmpty(); }));
+    EXPECT_EQ(Geometry(video), QRect(0, 0, 640, 360));
+    const QString main = WindowNamed(orvo.Pid(), "Orvo Player 0.9 - [");
+    ASSERT_FALSE(main.isEmpty());
+
+    // Subtitles as a user loads them: menu, "Субтитры", "Установка", "Из файла", OK.
+    Key(main, "ctrl+m");
+    const QRect mainRect = Geometry(main);
+    ClickAt(mainRect.topLeft() + QPoint(300, 40), 3);
+    ASSERT_TRUE(WaitUntil([&] { return VisibleWindows(orvo.Pid()).size() == 3; }));
+    for (const char* key : {"Down", "Down", "Down", "Down", "Right", "Return"}) ASSERT_EQ(XDo({"key", key}), 0);
+    QString dialog;
+    ASSERT_TRUE(WaitUntil([&] { return !(dialog = WindowNamed(orvo.Pid(), "Установка субтитров")).isEmpty(); }));
+    const QRect dialogRect = Geometry(dialog);
+    ClickAt(dialogRect.topLeft() + QPoint(8 + 37, 8 + 12));   // "Из файла"
+    ASSERT_TRUE(WaitUntil([&] { return VisibleWindows(orvo.Pid()).size() == 4; }));
+    QThread::msleep(300);
+    ASSERT_EQ(XDo({"type", "--delay", "5", QStringLiteral(ORVO_DEMO_DIR "/demo.sub")}), 0);
+    ASSERT_EQ(XDo({"key", "Return"}), 0);
+    ASSERT_TRUE(WaitUntil([&] { return VisibleWindows(orvo.Pid()).size() == 3; }));
+    ClickAt(dialogRect.topLeft() + QPoint(128 + 37, 176 + 12));   // "OK"
+    ASSERT_TRUE(WaitUntil([&] { return VisibleWindows(orvo.Pid()).size() == 2; }));
+
+    // Stop and play again: the subtitle window comes with play.
+    Key(main, "ctrl+r");
+    Key(main, "ctrl+s");
+    ASSERT_TRUE(WaitUntil([&] { return VisibleWindows(orvo.Pid()).size() == 3; }));
+    // The first cue starts at frame 25: wait for the subtitle window to take its text's size.
+    QString subtitles;
+    ASSERT_TRUE(WaitUntil([&] {
+        subtitles = WindowNamed(orvo.Pid(), "Form6");
+        return !subtitles.isEmpty() && Geometry(subtitles).width() > 100 && Geometry(subtitles).height() < 95;
+    }));
+    const QRect sub = Geometry(subtitles);
+    EXPECT_EQ(sub.bottom() + 1, 360);
+    EXPECT_NEAR(sub.center().x(), 320, 1);
+    // "Основная форма" brings the control window in front of the picture for the picture's sake.
+    Key(main, "ctrl+m");
+    QThread::msleep(300);
+    Screen(QRect(0, 0, 1024, 768)).save(kShots + "e2e-subtitles.png");
+}
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    QGuiApplication app(argc, argv);
+    QDir().mkpath(kShots);
+    return RUN_ALL_TESTS();
+}
