@@ -5,6 +5,9 @@
 #include "platform/Fonts.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 namespace orvo::forms {
 namespace {
@@ -28,6 +31,12 @@ Application* Application::Instance() { return g_instance; }
 void Application::Initialize(int& argc, char** argv) {
     if (!qApp) qt_ = std::make_unique<QApplication>(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    // Qt's own dialogs (file, font, colour) speak the user's language, as a
+    // system's dialogs would; our windows' texts are Russian in any case.
+    auto* translator = new QTranslator(qApp);
+    if (translator->load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
     InstallFontSubstitutions();
 }
 
