@@ -94,7 +94,7 @@ void TForm4::ListBox1DblClick(QObject*) {
         Form1->OpenDialog1->SetFileName(entry);
         // Inside the modal run this only ends it once the handler returns:
         // the window is still up while the file opens.
-        Hide();
+        Close();
         bool canClose = true;
         Form1->OpenDialog1CanClose(ListBox1, canClose);
     }

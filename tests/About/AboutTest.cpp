@@ -94,27 +94,28 @@ TEST(AboutBox, ShowsNameAuthorAndAddressesInTheirFontsAndColours) {
 }
 
 TEST(AboutBox, LinksOpenTheShownAddressesAndOnlyOkOrEnterCloses) {
-    CaughtUrls caught;
+    auto caught = std::make_shared<CaughtUrls>();
     const std::string host = OKBottomDlg->Label5->Caption();
     const std::string mail = OKBottomDlg->Label4->Caption();
     auto stillOpen = std::make_shared<bool>(false);
-    QTimer watchdog;
-    watchdog.setSingleShot(true);
-    QObject::connect(&watchdog, &QTimer::timeout, [] {
+    // Ends a showing that Enter failed to end, so the test reports instead of hanging.
+    auto watchdog = std::make_shared<QTimer>();
+    watchdog->setSingleShot(true);
+    QObject::connect(watchdog.get(), &QTimer::timeout, [] {
         ADD_FAILURE() << "Enter did not close the box";
         OKBottomDlg->OKBtn->Click();
     });
 
-    auto shown = OnModal<TOKBottomDlg>([&](TOKBottomDlg* box) {
+    auto shown = OnModal<TOKBottomDlg>([caught, host, mail, stillOpen, watchdog](TOKBottomDlg* box) {
         EXPECT_EQ(box->focusWidget(), OKBottomDlg->OKBtn);
         RoutedClick(box, CentreOf(OKBottomDlg->Label5));
-        ASSERT_EQ(caught.Urls().size(), 1u);
-        EXPECT_EQ(caught.Urls()[0], QUrl(QString::fromStdString("http://" + host)));
-        EXPECT_EQ(caught.Urls()[0].host().toStdString(), host);
+        ASSERT_EQ(caught->Urls().size(), 1u);
+        EXPECT_EQ(caught->Urls()[0], QUrl(QString::fromStdString("http://" + host)));
+        EXPECT_EQ(caught->Urls()[0].host().toStdString(), host);
         RoutedClick(box, CentreOf(OKBottomDlg->Label4));
-        ASSERT_EQ(caught.Urls().size(), 2u);
-        EXPECT_EQ(caught.Urls()[1], QUrl(QString::fromStdString("mailto:" + mail)));
-        EXPECT_EQ(caught.Urls()[1].path().toStdString(), mail);
+        ASSERT_EQ(caught->Urls().size(), 2u);
+        EXPECT_EQ(caught->Urls()[1], QUrl(QString::fromStdString("mailto:" + mail)));
+        EXPECT_EQ(caught->Urls()[1].path().toStdString(), mail);
 
         // The title, the author, the site heading, the icon and the frame
         // open nothing.
@@ -122,22 +123,22 @@ TEST(AboutBox, LinksOpenTheShownAddressesAndOnlyOkOrEnterCloses) {
                                                            OKBottomDlg->Label3, OKBottomDlg->Image1})
             RoutedClick(box, CentreOf(w));
         RoutedClick(box, QPoint(200, 140));
-        EXPECT_EQ(caught.Urls().size(), 2u);
+        EXPECT_EQ(caught->Urls().size(), 2u);
         QTest::keyClick(box->windowHandle(), Qt::Key_Escape);
 
         // Had a link, a label or Esc closed the box, this would never run.
-        OnModal<TOKBottomDlg>([&](TOKBottomDlg* again) {
+        OnModal<TOKBottomDlg>([stillOpen, watchdog](TOKBottomDlg* again) {
             *stillOpen = true;
             QTest::keyClick(again->windowHandle(), Qt::Key_Return);
-            watchdog.start(kTimeoutMs);
+            watchdog->start(kTimeoutMs);
         });
     });
     Form2->N9->Click();
-    watchdog.stop();
+    watchdog->stop();
     EXPECT_TRUE(*shown);
     EXPECT_TRUE(*stillOpen);
     EXPECT_FALSE(OKBottomDlg->isVisible());
-    EXPECT_EQ(caught.Urls().size(), 2u);
+    EXPECT_EQ(caught->Urls().size(), 2u);
     EXPECT_TRUE(Errors().empty());
 }
 

@@ -28,17 +28,17 @@ void ClickOk(TForm3* dialog) { RoutedClick(dialog, Form3->Button1->geometry().ce
 // "О файле" from the command menu; act runs while the dialog is up, then OK
 // is clicked as a user would (unless act leaves that to a later one).
 Showing ShowInfo(const std::function<void(TForm3*)>& act = nullptr, bool clickOk = true) {
-    Showing seen;
-    auto shown = OnModal<TForm3>([&, clickOk](TForm3* dialog) {
-        seen.fields = Shown();
-        seen.page = Form3->PageControl1->ActivePageIndex();
+    auto seen = std::make_shared<Showing>();
+    auto shown = OnModal<TForm3>([seen, act, clickOk](TForm3* dialog) {
+        seen->fields = Shown();
+        seen->page = Form3->PageControl1->ActivePageIndex();
         if (act) act(dialog);
         if (clickOk) ClickOk(dialog);
     });
     Form2->N13->Click();
     EXPECT_TRUE(*shown);
     EXPECT_FALSE(Form3->isVisible());
-    return seen;
+    return *seen;
 }
 
 void ClickTab(TForm3* dialog, int index) {

@@ -308,6 +308,8 @@ TEST(Playlist, LoadReplacesTheListByTheLinesOfTheFile) {
         {"zero.lst", "", {}},
         {"spaces.lst", " a \r\n", {" a "}},
         {"cp1251.lst", "\xC0\xE1.avi\r\n", {"\xC0\xE1.avi"}},
+        // An entry holds at most 4095 characters: a longer line keeps its first ones.
+        {"long.lst", std::string(5000, 'a') + "\r\nb\r\n", {std::string(4095, 'a'), "b"}},
     };
     for (const auto& c : cases) {
         SetEntries({"old one", "old two"});
