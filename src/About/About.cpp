@@ -18,15 +18,6 @@ const std::string AuthorName = ORVO_AUTHOR_NAME;
 const std::string AuthorMailAddress = ORVO_AUTHOR_MAIL;
 const std::string SiteHost = ORVO_SITE_HOST;
 
-Label* MakeLabel(QWidget* parent, int left, int top, const std::string& caption, const TextFont& font) {
-    auto* l = new Label(parent);
-    l->SetLeft(left);
-    l->SetTop(top);
-    l->SetFont(font);
-    l->SetCaption(caption);
-    return l;
-}
-
 TextFont LinkFont(bool underline) {
     QFont f = MakeFont("MS Sans Serif", 11);
     f.setUnderline(underline);

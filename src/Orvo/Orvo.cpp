@@ -50,15 +50,6 @@ SpeedButton* MakeHiddenButton(QWidget* parent, int left, int top, int width, int
     return b;
 }
 
-Label* MakeLabel(QWidget* parent, int left, int top, const char* caption, const TextFont& font) {
-    auto* l = new Label(parent);
-    l->SetLeft(left);
-    l->SetTop(top);
-    l->SetFont(font);
-    l->SetCaption(caption);
-    return l;
-}
-
 QRegion Ellipse(int left, int top, int right, int bottom) {
     return QRegion(left, top, right - left, bottom - top, QRegion::Ellipse);
 }

@@ -523,4 +523,13 @@ int TabSheet::PageIndex() const {
     return it == pages.end() ? -1 : static_cast<int>(it - pages.begin());
 }
 
+Label* MakeLabel(QWidget* parent, int left, int top, std::string_view caption, const TextFont& font) {
+    auto* l = new Label(parent);
+    l->SetLeft(left);
+    l->SetTop(top);
+    l->SetFont(font);
+    l->SetCaption(caption);
+    return l;
+}
+
 }  // namespace orvo::forms

@@ -176,6 +176,9 @@ private:
     Alignment alignment_ = Alignment::Left;
 };
 
+// A label at its top-left corner, sized to its caption in the font.
+Label* MakeLabel(QWidget* parent, int left, int top, std::string_view caption, const TextFont& font);
+
 enum class ShapeType { Rectangle, Circle };
 
 // A filled figure with a border line, inset by half the pen width; a circle
