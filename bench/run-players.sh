@@ -1,0 +1,189 @@
+#!/usr/bin/env bash
+# Playback cost and start-up of the player against the peers a user would pick
+# instead, measured side by side in one run under a private Xvfb: the players
+# take turns (A B C D, A B C D, ...) so that the noise of a shared machine
+# falls on all of them alike, and every figure is reported as a median with
+# its spread, and as the median of the per-round ratios.
+#
+# Usage: run-players.sh ORVO_BINARY CLIP
+#   BENCH_ROUNDS   rounds of playback (default 5)
+#   BENCH_SECONDS  wall time each player plays before it is sampled (default 23)
+#   BENCH_STARTS   rounds of start-up (default 7)
+set -uo pipefail
+
+if [ $# -ne 2 ]; then
+  echo "usage: $0 ORVO_BINARY CLIP" >&2
+  exit 2
+fi
+here=$(cd "$(dirname "$0")" && pwd)
+orvo=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+clip=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
+rounds=${BENCH_ROUNDS:-5}
+seconds=${BENCH_SECONDS:-23}
+starts=${BENCH_STARTS:-7}
+
+if [ -z "${DISPLAY:-}" ] || [ -z "${BENCH_IN_XVFB:-}" ]; then
+  BENCH_IN_XVFB=1 exec bash "$here/../scripts/with-xvfb.sh" bash "$0" "$@"
+fi
+
+work=$(mktemp -d /tmp/orvo-bench.XXXXXX)
+chmod 755 "$work"
+trap 'rm -rf "$work"' EXIT
+tck=$(getconf CLK_TCK)
+
+# VLC refuses to run as root; it runs as nobody, with a home of its own.
+mkdir -p "$work/vlc-home" "$work/orvo-home" "$work/mpv-home"
+as_user=()
+if [ "$(id -u)" -eq 0 ]; then
+  chown nobody:nogroup "$work/vlc-home"
+  as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+fi
+
+# Every player plays the same file in a 640x480 window with no sound device.
+# Each command execs the player itself, so the PID started is the player's.
+players=(orvo mpv-x11 mpv-x11-fast mpv-gpu-sw vlc-x11)
+declare -A cmd
+cmd[orvo]="env HOME=$work/orvo-home $orvo $clip"
+mpv_common="env HOME=$work/mpv-home mpv --no-config --no-audio --keep-open=yes --really-quiet --script=$here/mpv-drops.lua"
+cmd[mpv-x11]="$mpv_common --vo=x11 $clip"
+# Not a goal, a bound: the x11 output with the cheapest software conversion.
+cmd[mpv-x11-fast]="$mpv_common --vo=x11 --sws-allow-zimg=no --sws-fast=yes --sws-scaler=fast-bilinear $clip"
+cmd[mpv-gpu-sw]="$mpv_common --vo=gpu --gpu-sw=yes $clip"
+cmd[vlc-x11]="env HOME=$work/vlc-home ${as_user[*]} cvlc --no-audio --vout=xcb_x11 --verbose=1 $clip"
+
+# Drops each player reports in its log; "-" where the player has no way to say.
+drops_of() { # NAME LOG
+  case "$1" in
+    mpv-*) awk '/^bench-drops/ { split($2, d, "="); split($3, v, "="); n = d[2] + v[2]; found = 1 }
+                END { print found ? n : "?" }' "$2" ;;
+    vlc-*) grep -cE 'too late to be displayed|dropping frame|discarded' "$2" ;;
+    *) echo "-" ;;
+  esac
+}
+
+stop() { # PID
+  kill -TERM "$1" 2>/dev/null
+  for _ in $(seq 50); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
+  kill -KILL "$1" 2>/dev/null
+  wait "$1" 2>/dev/null
+}
+
+# One playback: CPU seconds (user + sys) and peak RSS, read from /proc while
+# the player still lives, after the same wall time for every player.
+play_once() { # NAME ROUND
+  local name=$1 log="$work/$1.$2.log" pid cpu hwm
+  ${cmd[$name]} >"$log" 2>&1 &
+  pid=$!
+  sleep "$seconds"
+  if ! kill -0 "$pid" 2>/dev/null; then
+    echo "$name round $2: the player exited early; see its log:" >&2
+    tail -5 "$log" >&2
+    wait "$pid" 2>/dev/null
+    return 1
+  fi
+  cpu=$(awk -v t="$tck" '{ printf "%.3f", ($14 + $15) / t }' "/proc/$pid/stat")
+  hwm=$(awk '/^VmHWM:/ { printf "%.1f", $2 / 1024 }' "/proc/$pid/status")
+  stop "$pid"
+  echo "$name $2 $cpu $hwm $(drops_of "$name" "$log")" >>"$work/play.txt"
+}
+
+# One start-up: exec to the first visible window whose name matches.
+start_once() { # NAME ROUND PATTERN COMMAND...
+  local name=$1 round=$2 pattern=$3 pid t0 t1
+  shift 3
+  t0=$(date +%s.%N)
+  "$@" >"$work/$name.start.$round.log" 2>&1 &
+  pid=$!
+  until xdotool search --onlyvisible --name "$pattern" >/dev/null 2>&1; do
+    kill -0 "$pid" 2>/dev/null || { echo "$name exited before its window" >&2; return 1; }
+    sleep 0.005
+  done
+  t1=$(date +%s.%N)
+  stop "$pid"
+  echo "$name $round $(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", b - a }')" >>"$work/start.txt"
+}
+
+echo "machine: $(nproc) cores, $(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo), $(date -u '+%Y-%m-%d %H:%M UTC')"
+echo "clip: $(basename "$clip"); $rounds rounds of ${seconds} s playback, $starts rounds of start-up"
+echo "peers: $(mpv --version | head -1 | cut -d' ' -f1-2), $(dpkg-query -W -f='vlc ${Version}' vlc-bin 2>/dev/null)"
+
+: >"$work/play.txt"
+for r in $(seq "$rounds"); do
+  for p in "${players[@]}"; do
+    play_once "$p" "$r" || true
+  done
+  echo "  playback round $r of $rounds done" >&2
+done
+
+: >"$work/start.txt"
+for r in $(seq "$starts"); do
+  start_once orvo "$r" '^Orvo Player' env HOME="$work/orvo-home" "$orvo" || true
+  start_once mpv-idle "$r" 'mpv' env HOME="$work/mpv-home" mpv --no-config --idle --force-window --no-audio || true
+  start_once vlc-file "$r" 'VLC' env HOME="$work/vlc-home" "${as_user[@]}" cvlc --no-audio --vout=xcb_x11 "$clip" || true
+done
+
+# Median and spread of a column, and the median of per-round ratios against orvo.
+awk -v seconds="$seconds" -v players="${players[*]}" '
+  function median(a, n,   i, j, t) {
+    for (i = 2; i <= n; i++) { t = a[i]; for (j = i - 1; j >= 1 && a[j] > t; j--) a[j + 1] = a[j]; a[j + 1] = t }
+    return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+  }
+  function stats(name, col, out,   n, i, a, lo, hi) {
+    n = 0
+    for (i = 1; i <= rows; i++) if (nm[i] == name) { a[++n] = v[i, col] }
+    if (n == 0) { out["med"] = "n/a"; out["lo"] = out["hi"] = "n/a"; out["n"] = 0; return }
+    out["n"] = n; out["med"] = median(a, n); out["lo"] = a[1]; out["hi"] = a[n]
+  }
+  function ratio(name, col, out,   n, i, j, a) {
+    n = 0
+    for (i = 1; i <= rows; i++) if (nm[i] == "orvo")
+      for (j = 1; j <= rows; j++) if (nm[j] == name && rd[j] == rd[i] && v[j, col] > 0) a[++n] = v[i, col] / v[j, col]
+    if (n == 0) { out["med"] = "n/a"; return }
+    out["med"] = sprintf("%.2f", median(a, n)); out["lo"] = sprintf("%.2f", a[1]); out["hi"] = sprintf("%.2f", a[n])
+  }
+  FILENAME ~ /play/ { rows++; nm[rows] = $1; rd[rows] = $2; v[rows, 1] = $3; v[rows, 2] = $4; dr[$1] = dr[$1] (dr[$1] == "" ? "" : ",") $5; next }
+  END {
+    np = split(players, P, " ")
+    printf "\nPlayback (CPU over %d s of wall time from exec; peak RSS)\n", seconds
+    printf "%-12s %5s %-22s %-18s %-24s %-18s %s\n", "player", "runs", "CPU s med (min-max)", "% of a core", "peak RSS MiB med (min-max)", "orvo/peer CPU", "orvo/peer RSS    drops per run"
+    for (k = 1; k <= np; k++) {
+      p = P[k]; stats(p, 1, c); stats(p, 2, m)
+      if (p == "orvo") { rc = "-"; rm = "-" } else {
+        ratio(p, 1, q); rc = q["med"] == "n/a" ? "n/a" : q["med"] " (" q["lo"] "-" q["hi"] ")"
+        ratio(p, 2, q); rm = q["med"] == "n/a" ? "n/a" : q["med"] " (" q["lo"] "-" q["hi"] ")"
+      }
+      pc = c["n"] ? sprintf("%.1f", 100 * c["med"] / seconds) : "n/a"
+      printf "%-12s %5d %-22s %-18s %-24s %-18s %-16s %s\n", p, c["n"], c["med"] " (" c["lo"] "-" c["hi"] ")", pc, m["med"] " (" m["lo"] "-" m["hi"] ")", rc, rm, dr[p]
+    }
+  }' "$work/play.txt"
+
+awk '
+  function median(a, n,   i, j, t) {
+    for (i = 2; i <= n; i++) { t = a[i]; for (j = i - 1; j >= 1 && a[j] > t; j--) a[j + 1] = a[j]; a[j + 1] = t }
+    return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+  }
+  { rows++; nm[rows] = $1; rd[rows] = $2; v[rows] = $3 }
+  END {
+    split("orvo mpv-idle vlc-file", P, " ")
+    printf "\nStart-up (exec to its window mapped, s)\n"
+    printf "%-11s %5s %-24s %s\n", "player", "runs", "median (min-max)", "orvo/peer per round, median (min-max)"
+    for (k = 1; k <= 3; k++) {
+      p = P[k]; n = 0
+      for (i = 1; i <= rows; i++) if (nm[i] == p) a[++n] = v[i]
+      if (n == 0) { printf "%-11s %5d n/a\n", p, 0; continue }
+      med = median(a, n); lo = a[1]; hi = a[n]
+      r = "-"
+      if (p != "orvo") {
+        m = 0
+        for (i = 1; i <= rows; i++) if (nm[i] == "orvo")
+          for (j = 1; j <= rows; j++) if (nm[j] == p && rd[j] == rd[i] && v[j] > 0) b[++m] = v[i] / v[j]
+        if (m) { rm = median(b, m); r = sprintf("%.2f (%.2f-%.2f)", rm, b[1], b[m]) }
+        delete b
+      }
+      printf "%-11s %5d %-24s %s\n", p, n, sprintf("%.3f (%.3f-%.3f)", med, lo, hi), r
+      delete a
+    }
+  }' "$work/start.txt"
+echo
+echo "drops: mpv reports decoder + output drops at the end of the file; VLC counts late or dropped"
+echo "pictures in its warnings; orvo reports none yet ('-'), so its frames are unchecked."

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs the peer players and the build dependencies, builds the player and
+# the benchmarks, and runs them: the side-by-side playback and start-up table
+# first, then the media device and subtitle benchmarks.
+#
+# Usage: bash bench/run.sh
+#   BENCH_BUILD  build folder (default build); BENCH_ROUNDS, BENCH_SECONDS and
+#   BENCH_STARTS are passed on to bench/run-players.sh.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${BENCH_BUILD:-build}
+bash scripts/install-deps.sh
+bash bench/install-bench-deps.sh
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j"$(nproc)" --target orvo orvo_clips bench_device bench_subtitles
+bash bench/run-players.sh "$build/src/orvo" "$build/clips/clip640-20s.avi"
+echo
+"$build/bench/bench_device"
+echo
+"$build/bench/bench_subtitles"
