@@ -1,6 +1,5 @@
 #!/usr/bin/env bash
-# Installs what building, running and testing need on Debian 12. Idempotent:
-# when every package is already there it returns without touching apt.
+# Installs what building, running and testing need on Debian 12.
 set -euo pipefail
 
 PACKAGES=(
@@ -14,16 +13,4 @@ PACKAGES=(
   desktop-file-utils
 )
 
-missing=()
-for p in "${PACKAGES[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$p")
-  fi
-done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
-SUDO=""
-[ "$(id -u)" -eq 0 ] || SUDO="sudo"
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+bash "$(dirname "$0")/apt-install.sh" "${PACKAGES[@]}"

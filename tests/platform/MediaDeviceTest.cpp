@@ -2,6 +2,7 @@
 #include "platform/MediaDevice.h"
 #include "platform/VideoSurface.h"
 #include "support/FrameCode.h"
+#include "support/GuiTest.h"
 
 #include <gtest/gtest.h>
 
@@ -38,17 +39,8 @@ using test::DecodeFrameNumber;
 std::string Clip(const std::string& name) { return std::string(ORVO_CLIPS_DIR) + "/" + name; }
 
 // Processes events until the condition holds; false when the time is up.
-bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 20000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = test::kTimeoutMs) {
+    return test::WaitFor(condition, timeoutMs);
 }
 
 std::string NoDeviceError(const std::function<void()>& call) {
