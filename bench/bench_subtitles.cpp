@@ -1,8 +1,10 @@
-// The subtitle load from bytes to cues on a 50 MB text made in memory,
-// against a bare memchr LF split of the same bytes, the same load from a file
-// on disk, and the cost of building the cues alone. After the Google
-// Benchmark table it runs the load and the split alternately and prints the
-// median of their speed ratios.
+// The subtitle load the program runs (LoadCueStores: the file's bytes, held
+// in memory, into the four stores) on a 50 MB text made in memory, against two
+// memchr LF splits of the same bytes: one that only counts the lines and one
+// that gives them as string_views in a vector. Also the older cue-vector parse
+// (ParseCueText) and the load from a file on disk. After the Google Benchmark
+// table it runs the load and the splits alternately and prints the median of
+// their speed ratios.
 #include "Subtitr/CueParser.h"
 #include "common/TextFile.h"
 
@@ -131,6 +133,34 @@ void BM_FullLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_FullLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The bytes are shared once; each load adopts them as the program adopts a
+// file it has read.
+const orvo::SharedBytes& SharedText() {
+    static const orvo::SharedBytes bytes = orvo::SharedBytes::Adopt(Text());
+    return bytes;
+}
+
+void Release(orvo::CueStores& stores) {
+    stores = {};
+    malloc_trim(0);
+}
+
+void BM_StoreLoad(benchmark::State& state) {
+    const orvo::SharedBytes& bytes = SharedText();
+    std::size_t cues = 0;
+    for (auto _ : state) {
+        orvo::CueStores stores = orvo::LoadCueStores(bytes);
+        cues = stores.Starts.size();
+        benchmark::DoNotOptimize(&stores);
+        state.PauseTiming();
+        Release(stores);
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * bytes.bytes.size());
+    state.counters["cues"] = static_cast<double>(cues);
+}
+BENCHMARK(BM_StoreLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // What building the cues costs without any parsing: the same strings copied
 // into a fresh store. The load cannot be faster than this.
 std::vector<orvo::Cue> CopyCues(const std::vector<orvo::Cue>& from) {
@@ -184,6 +214,22 @@ std::string FilePath() {
 }
 
 // Read through the page cache: the file was just written.
+void BM_StoreLoadFromDisk(benchmark::State& state) {
+    const std::string& path = FilePath();
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const orvo::SharedBytes text = orvo::SharedBytes::Adopt(orvo::ReadWholeFile(path));
+        orvo::CueStores stores = orvo::LoadCueStores(text);
+        bytes = text.bytes.size();
+        benchmark::DoNotOptimize(&stores);
+        state.PauseTiming();
+        Release(stores);
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * bytes);
+}
+BENCHMARK(BM_StoreLoadFromDisk)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_LoadFromDisk(benchmark::State& state) {
     const std::string& path = FilePath();
     std::size_t bytes = 0;
@@ -202,37 +248,71 @@ BENCHMARK(BM_LoadFromDisk)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-// Load, split and the cues alone in turn, so all three see the same machine
-// state; one ratio of each to the split a round.
+// The store load, both splits, the older parse and the cues alone in turn,
+// so all see the same machine state; each round gives one ratio of each to
+// each split.
 void PrintMedianRatios(int rounds) {
     const std::string& text = Text();
+    const orvo::SharedBytes& bytes = SharedText();
     std::vector<orvo::Cue> from = orvo::ParseCueText(text);
-    std::vector<double> load, alone;
+    std::vector<double> storeCount, storeViews, oldCount, aloneCount, viewsCount, storeMs, countMs, viewsMs;
+    using Clock = std::chrono::steady_clock;
     for (int i = 0; i < rounds; ++i) {
-        const auto t0 = std::chrono::steady_clock::now();
-        std::vector<orvo::Cue> cues = orvo::ParseCueText(text);
-        const auto t1 = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(cues.data());
-        Release(cues);
-        const auto t2 = std::chrono::steady_clock::now();
+        auto t0 = Clock::now();
+        orvo::CueStores stores = orvo::LoadCueStores(bytes);
+        const double store = Seconds(Clock::now() - t0);
+        benchmark::DoNotOptimize(&stores);
+        Release(stores);
+
+        t0 = Clock::now();
         std::size_t lines = MemchrLines(text);
-        const auto t3 = std::chrono::steady_clock::now();
+        const double count = Seconds(Clock::now() - t0);
         benchmark::DoNotOptimize(lines);
-        cues = CopyCues(from);
-        const auto t4 = std::chrono::steady_clock::now();
+
+        t0 = Clock::now();
+        std::vector<std::string_view> views = MemchrViews(text);
+        const double split = Seconds(Clock::now() - t0);
+        benchmark::DoNotOptimize(views.data());
+        views = {};
+        malloc_trim(0);
+
+        t0 = Clock::now();
+        std::vector<orvo::Cue> cues = orvo::ParseCueText(text);
+        const double old = Seconds(Clock::now() - t0);
         benchmark::DoNotOptimize(cues.data());
         Release(cues);
-        load.push_back(Seconds(t3 - t2) / Seconds(t1 - t0));  // speed of the load / speed of the split
-        alone.push_back(Seconds(t3 - t2) / Seconds(t4 - t3));
+
+        t0 = Clock::now();
+        cues = CopyCues(from);
+        const double alone = Seconds(Clock::now() - t0);
+        benchmark::DoNotOptimize(cues.data());
+        Release(cues);
+
+        // speed of the load / speed of the split
+        storeCount.push_back(count / store);
+        storeViews.push_back(split / store);
+        oldCount.push_back(count / old);
+        aloneCount.push_back(count / alone);
+        viewsCount.push_back(count / split);
+        storeMs.push_back(store * 1e3);
+        countMs.push_back(count * 1e3);
+        viewsMs.push_back(split * 1e3);
     }
     const auto print = [rounds](const char* what, std::vector<double>& ratios) {
         std::sort(ratios.begin(), ratios.end());
-        std::printf("%-30s median %.3f  (min %.3f, max %.3f, %d rounds)\n", what, ratios[ratios.size() / 2],
+        std::printf("%-44s median %.3f  (min %.3f, max %.3f, %d rounds)\n", what, ratios[ratios.size() / 2],
                     ratios.front(), ratios.back(), rounds);
     };
-    std::printf("\nspeed against the memchr LF split:\n");
-    print("full load (ParseCueText)", load);
-    print("cues alone, no parsing", alone);
+    std::printf("\nspeed ratios, alternating rounds (1.0 = as fast as the split named):\n");
+    print("store load (LoadCueStores) / memchr count", storeCount);
+    print("store load (LoadCueStores) / memchr views", storeViews);
+    print("old cue vector (ParseCueText) / memchr count", oldCount);
+    print("cue vector alone, no parsing / memchr count", aloneCount);
+    print("memchr views / memchr count", viewsCount);
+    std::printf("memchr count: lines counted, nothing kept; memchr views: the lines as a vector<string_view>\n");
+    print("store load, ms", storeMs);
+    print("memchr count, ms", countMs);
+    print("memchr views, ms", viewsMs);
 }
 
 }  // namespace
@@ -247,7 +327,7 @@ int main(int argc, char** argv) {
     }
     benchmark::RunSpecifiedBenchmarks();
     std::filesystem::remove(FilePath());
-    PrintMedianRatios(9);
+    PrintMedianRatios(11);
     benchmark::Shutdown();
     return 0;
 }

@@ -11,10 +11,14 @@ cd "$(dirname "$0")/.."
 build=${BENCH_BUILD:-build}
 bash scripts/install-deps.sh
 bash bench/install-bench-deps.sh
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$(nproc)" --target orvo orvo_clips bench_device bench_subtitles
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVO_BUILD_BENCH=ON >/dev/null
+cmake --build "$build" -j"$(nproc)" --target orvo orvo_clips bench_device bench_tick bench_subtitles bench_playlist
 bash bench/run-players.sh "$build/src/orvo" "$build/clips/clip640-20s.avi"
 echo
-"$build/bench/bench_device"
+# The engine logs its converters and the broken clips' warnings on stderr.
+"$build/bench/bench_device" 2>"$build/bench/bench_device.log"
+echo
+"$build/bench/bench_tick" 2>"$build/bench/bench_tick.log"
 echo
 "$build/bench/bench_subtitles"
+echo && "$build/bench/bench_playlist"

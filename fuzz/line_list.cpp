@@ -8,6 +8,7 @@
 #include "FuzzCheck.h"
 #include "common/Cp1251.h"
 #include "common/LineList.h"
+#include "common/LineStore.h"
 
 namespace {
 
@@ -26,6 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::string> split = orvo::SplitLineList(text);
     CheckEntries(split);
     FUZZ_CHECK(orvo::SplitLineList(orvo::JoinLineList(split)) == split);
+    const orvo::LineStore store = orvo::SplitLineStore(orvo::SharedBytes::Adopt(std::string(text)));
+    FUZZ_CHECK(store.ToStrings() == split);
+    FUZZ_CHECK(orvo::JoinLineList(store) == orvo::JoinLineList(split));
 
     // Lines of our own: the input cut at 0x01, with CR, LF and NUL left out.
     std::vector<std::string> lines(1);
@@ -36,7 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             lines.back() += c;
     }
     std::vector<std::string> clipped;
+    orvo::LineStore added;
     for (const auto& line : lines) {
+        added.Add(line);
         const std::string_view kept = orvo::ClipLineListEntry(line);
         FUZZ_CHECK(line.substr(0, kept.size()) == kept);
         FUZZ_CHECK(kept.size() <= orvo::kMaxLineListEntry);
@@ -45,5 +51,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         clipped.emplace_back(kept);
     }
     FUZZ_CHECK(orvo::SplitLineList(orvo::JoinLineList(lines)) == clipped);
+    FUZZ_CHECK(added.ToStrings() == clipped);
     return 0;
 }

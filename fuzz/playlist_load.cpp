@@ -9,15 +9,17 @@
 #include "FuzzCheck.h"
 #include "common/Cp1251.h"
 #include "common/LineList.h"
+#include "common/LineStore.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    const std::vector<std::string> entries = orvo::SplitLineList(text);
+    const orvo::LineStore entries = orvo::SplitLineStore(orvo::SharedBytes::Adopt(std::string(text)));
+    FUZZ_CHECK(entries.ToStrings() == orvo::SplitLineList(text));
 
     std::size_t bytes = 0;
-    for (const auto& entry : entries) {
+    for (const std::string_view entry : entries) {
         FUZZ_CHECK(entry.size() <= orvo::kMaxLineListEntry);
-        FUZZ_CHECK(entry.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos);
+        FUZZ_CHECK(entry.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos);
         FUZZ_CHECK(FuzzIsUtf8(orvo::DisplayUtf8(entry)));
         bytes += entry.size();
     }

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "Orvo/Orvo.h"
-#include "common/LineList.h"
+#include "common/LineStore.h"
 
 using namespace orvo::forms;
 
@@ -62,13 +62,15 @@ void TForm4::Button1Click(QObject*) { Close(); }
 
 void TForm4::Button2Click(QObject*) { OpenDialog1->Execute(); }
 
-void TForm4::OpenDialog1CanClose(QObject*, bool&) {
+void TForm4::OpenDialog1CanClose(QObject*, bool&) { LoadListFile(OpenDialog1->FileName()); }
+
+void TForm4::LoadListFile(const std::string& path) {
     // Read before anything is removed: a file that cannot be opened leaves
-    // the list as it was.
-    const std::vector<std::string> lines = orvo::ReadLineListFile(OpenDialog1->FileName());
+    // the list as it was. The entries stay views into the file's bytes.
+    orvo::LineStore lines = orvo::ReadLineStoreFile(path);
     ListBox1->Clear();
     ListBox1->BeginUpdate();
-    for (const std::string& line : lines) ListBox1->Add(line);
+    ListBox1->Assign(std::move(lines));
     ListBox1->EndUpdate();
 }
 
@@ -77,7 +79,7 @@ void TForm4::Button3Click(QObject*) { SaveDialog1->Execute(); }
 void TForm4::SaveDialog1CanClose(QObject*, bool&) {
     // Written beside the file and renamed over it once complete, so a failed
     // save leaves the former list file whole.
-    orvo::WriteLineListFile(SaveDialog1->FileName(), ListBox1->Strings());
+    orvo::WriteLineListFile(SaveDialog1->FileName(), ListBox1->Store());
 }
 
 void TForm4::Button4Click(QObject*) {
@@ -90,7 +92,7 @@ void TForm4::Button5Click(QObject*) { ListBox1->Clear(); }
 void TForm4::ListBox1DblClick(QObject*) {
     for (int i = 0; i < ListBox1->Count(); ++i) {
         if (!ListBox1->Selected(i)) continue;
-        const std::string entry = ListBox1->Items(i);
+        const std::string entry(ListBox1->Items(i));
         Form1->OpenDialog1->SetFileName(entry);
         // Inside the modal run this only ends it once the handler returns:
         // the window is still up while the file opens.

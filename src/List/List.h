@@ -26,6 +26,9 @@ public:
     void Button4Click(QObject* Sender);
     void Button5Click(QObject* Sender);
     void ListBox1DblClick(QObject* Sender);
+
+    // What the open dialog's accept check does with the accepted name.
+    void LoadListFile(const std::string& path);
 };
 
 extern TForm4* Form4;

@@ -35,10 +35,10 @@ void CueStep(int position) {
         cueErrorReported = true;
         throw;
     }
-    std::string text;
+    std::string_view text;
     if (position >= start) text = Form5->ListBox4->Items(CueIndex);
     if (position >= end) {
-        text.clear();
+        text = {};
         ++CueIndex;
     }
     Form6->Label1->SetCaption(text);

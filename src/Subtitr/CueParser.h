@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/LineStore.h"
+
 namespace orvo {
 
 struct Cue { std::string Start, End, Text; };   // Text has each "|" turned into one LF
@@ -21,5 +23,24 @@ Cue ParseCueLine(std::string_view line);
 // longer than kMaxLineListEntry keeps its first bytes), one cue for every
 // line, an empty one included.
 std::vector<Cue> ParseCueText(std::string_view fileText);
+
+// The three parts of a line as views into it, the "|" of the text left as it is.
+struct CueFields { std::string_view Start, End, Text; };
+CueFields ParseCueFields(std::string_view line);
+
+// The four lists of a subtitle load.
+struct CueStores {
+    LineStore Lines;   // raw lines, by the line-list rule
+    LineStore Starts;
+    LineStore Ends;
+    LineStore Texts;   // each "|" turned into one LF
+};
+
+// The whole load in one pass over the bytes, with the results of
+// SplitLineList and ParseCueLine line by line. Lines, starts, ends and the
+// texts without "|" are views into the bytes, which all four stores share;
+// the texts that hold a "|" are copied, changed, into buffers of the texts'
+// own, since the raw lines keep theirs.
+CueStores LoadCueStores(const SharedBytes& fileText);
 
 }  // namespace orvo

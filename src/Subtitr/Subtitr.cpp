@@ -3,7 +3,7 @@
 #include "Orvo/CueTiming.h"
 #include "SubScreen/SubScreen.h"
 #include "Subtitr/CueParser.h"
-#include "common/LineList.h"
+#include "common/TextFile.h"
 
 using namespace orvo::forms;
 
@@ -105,22 +105,11 @@ void TForm5::LoadSubtitleFile(const std::string& path) {
     Button1->SetEnabled(true);
     Edit1->SetText(path);
     ResetCueErrorReport();
-    const std::vector<std::string> lines = orvo::ReadLineListFile(path);
-    ListBox1->BeginUpdate();
-    ListBox2->BeginUpdate();
-    ListBox3->BeginUpdate();
-    ListBox4->BeginUpdate();
-    for (const std::string& line : lines) {
-        ListBox1->Add(line);
-        orvo::Cue cue = orvo::ParseCueLine(line);
-        ListBox2->Add(std::move(cue.Start));
-        ListBox3->Add(std::move(cue.End));
-        ListBox4->Add(std::move(cue.Text));
-    }
-    ListBox1->EndUpdate();
-    ListBox2->EndUpdate();
-    ListBox3->EndUpdate();
-    ListBox4->EndUpdate();
+    orvo::CueStores cues = orvo::LoadCueStores(orvo::SharedBytes::Adopt(orvo::ReadWholeFile(path)));
+    ListBox1->Assign(std::move(cues.Lines));
+    ListBox2->Assign(std::move(cues.Starts));
+    ListBox3->Assign(std::move(cues.Ends));
+    ListBox4->Assign(std::move(cues.Texts));
 }
 
 void TForm5::Button3Click(QObject*) {

@@ -9,6 +9,7 @@
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <algorithm>
+#include <stdexcept>
 
 namespace orvo::forms {
 
@@ -62,6 +63,7 @@ TColor Background(const QWidget* w, QPalette::ColorRole role) { return FromQColo
 Label::Label(QWidget* parent) : ClickableControl<QWidget>(parent) { AdjustBounds(); }
 
 void Label::SetCaption(std::string_view bytes) {
+    if (bytes == caption_) return;  // ticks set the same text again and again
     caption_.assign(bytes);
     text_ = ToDisplay(bytes);
     AdjustBounds();
@@ -124,7 +126,37 @@ QString Shown(const QString& line, bool accel) {
 }
 }  // namespace
 
-int Label::LineWidth(const QFontMetrics& fm, const QString& line) const { return fm.horizontalAdvance(Shown(line, showAccel_)); }
+// Counters such as "125/500" change every tick. Where the font's digits all
+// take one advance and do not kern, a line is as wide as its pattern with
+// every digit a zero, so each pattern is shaped once.
+int Label::LineWidth(const QFontMetrics& fm, const QString& line) const {
+    const QString shown = Shown(line, showAccel_);
+    QString pattern = shown;
+    bool digits = false;
+    for (QChar& c : pattern)
+        if (c >= QLatin1Char('1') && c <= QLatin1Char('9')) {
+            c = QLatin1Char('0');
+            digits = true;
+        }
+    if (!digits || !UniformDigits(fm)) return fm.horizontalAdvance(shown);
+    if (widthCache_.size() > 64) widthCache_.clear();
+    auto it = widthCache_.constFind(pattern);
+    if (it == widthCache_.cend()) it = widthCache_.insert(pattern, fm.horizontalAdvance(pattern));
+    return *it;
+}
+
+bool Label::UniformDigits(const QFontMetrics& fm) const {
+    if (!uniformDigits_) {
+        const int zero = fm.horizontalAdvance(QStringLiteral("0"));
+        bool uniform = fm.horizontalAdvance(QStringLiteral("0123456789")) == 10 * zero &&
+                       fm.horizontalAdvance(QStringLiteral("9876543210")) == 10 * zero &&
+                       fm.horizontalAdvance(QStringLiteral("1171")) == 4 * zero;
+        for (char d = '1'; uniform && d <= '9'; ++d)
+            uniform = fm.horizontalAdvance(QString(QLatin1Char(d))) == zero;
+        uniformDigits_ = uniform;
+    }
+    return *uniformDigits_;
+}
 
 QSize Label::TextExtent() const {
     const QFontMetrics fm(font());
@@ -140,7 +172,11 @@ void Label::AdjustBounds() {
 
 void Label::changeEvent(QEvent* e) {
     ClickableControl<QWidget>::changeEvent(e);
-    if (e->type() == QEvent::FontChange) AdjustBounds();
+    if (e->type() == QEvent::FontChange) {
+        uniformDigits_.reset();
+        widthCache_.clear();
+        AdjustBounds();
+    }
     if (e->type() == QEvent::FontChange || e->type() == QEvent::PaletteChange) update();
 }
 
@@ -323,7 +359,7 @@ std::string Edit::Text() const { return text() == shown_ ? bytes_ : FromDisplay(
 
 class ListBoxModel : public QAbstractListModel {
 public:
-    std::vector<std::string> items;
+    orvo::LineStore items;
     int known = 0;  // rows the view has been told of
     int updating = 0;
 
@@ -334,8 +370,8 @@ public:
         return ToDisplay(items[static_cast<size_t>(index.row())]);
     }
 
-    void Append(std::string item) {
-        items.push_back(std::move(item));
+    void Append(std::string_view item) {
+        items.Add(item);
         if (updating == 0) Flush();
     }
 
@@ -347,9 +383,16 @@ public:
         endInsertRows();
     }
 
+    void Assign(orvo::LineStore store) {
+        beginResetModel();
+        items = std::move(store);
+        known = updating == 0 ? static_cast<int>(items.size()) : 0;
+        endResetModel();
+    }
+
     void Clear() {
         beginResetModel();
-        items.clear();
+        items.Clear();
         known = 0;
         endResetModel();
     }
@@ -382,11 +425,18 @@ ListBox::~ListBox() = default;
 
 int ListBox::Count() const { return static_cast<int>(model_->items.size()); }
 
-const std::string& ListBox::Items(int index) const { return model_->items.at(static_cast<size_t>(index)); }
+std::string_view ListBox::Items(int index) const {
+    if (index < 0) throw std::out_of_range("ListBox index out of range");
+    return model_->items.At(static_cast<size_t>(index));
+}
 
-const std::vector<std::string>& ListBox::Strings() const { return model_->items; }
+const orvo::LineStore& ListBox::Store() const { return model_->items; }
 
-void ListBox::Add(std::string item) { model_->Append(std::move(item)); }
+std::vector<std::string> ListBox::Strings() const { return model_->items.ToStrings(); }
+
+void ListBox::Add(std::string_view item) { model_->Append(item); }
+
+void ListBox::Assign(orvo::LineStore items) { model_->Assign(std::move(items)); }
 
 void ListBox::Clear() { model_->Clear(); }
 

@@ -3,6 +3,7 @@
 // layouts use. Every control is a child widget of a form or another control;
 // siblings stack in creation order, so a later one lies over an earlier one
 // and takes the pointer where they overlap.
+#include "common/LineStore.h"
 #include "platform/Colors.h"
 #include "platform/Dispatch.h"
 #include "platform/Events.h"
@@ -19,6 +20,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QToolButton>
+#include <QHash>
 #include <QWidget>
 #include <optional>
 #include <string>
@@ -167,9 +169,12 @@ private:
     void AdjustBounds();
     int TextFlags() const;
     int LineWidth(const QFontMetrics& fm, const QString& line) const;
+    bool UniformDigits(const QFontMetrics& fm) const;
 
     std::string caption_;
     QString text_;
+    mutable std::optional<bool> uniformDigits_;  // of the current font
+    mutable QHash<QString, int> widthCache_;     // digit pattern -> width
     std::optional<TColor> color_;
     bool autoSize_ = true;
     bool showAccel_ = true;
@@ -289,17 +294,22 @@ private:
 
 class ListBoxModel;
 
-// A list of byte strings. Items are shown decoded; BeginUpdate/EndUpdate
-// batch appends so the view learns of them once.
+// A list of byte strings. Items are shown decoded, only the rows the view
+// asks for; BeginUpdate/EndUpdate batch appends so the view learns of them once.
 class ListBox : public ControlBase<QListView> {
 public:
     explicit ListBox(QWidget* parent);
     ~ListBox() override;
 
     int Count() const;
-    const std::string& Items(int index) const;
-    const std::vector<std::string>& Strings() const;
-    void Add(std::string item);
+    // Valid until the list next changes.
+    std::string_view Items(int index) const;
+    const orvo::LineStore& Store() const;
+    // A copy, for callers that keep the entries.
+    std::vector<std::string> Strings() const;
+    void Add(std::string_view item);
+    // Replaces all entries at once, as one reset of the view.
+    void Assign(orvo::LineStore items);
     void Clear();
     void BeginUpdate();
     void EndUpdate();

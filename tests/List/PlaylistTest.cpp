@@ -334,6 +334,28 @@ TEST(Playlist, LoadReplacesTheListByTheLinesOfTheFile) {
     EXPECT_TRUE(Errors().empty());
 }
 
+// The entries of a loaded file stay views into its bytes; entries added after
+// them, the save and the shown rows must all see one list.
+TEST(Playlist, ABigLoadedListTakesAdditionsAndSavesWhole) {
+    std::string bytes;
+    for (int i = 0; i < 100000; ++i) bytes += "/home/\xE2\xE8\xE4\xE5\xEE/film " + std::to_string(i) + ".avi\r\n";
+    Load(WriteBytes(PathIn("big.lst"), bytes));
+    auto* list = Form4->ListBox1;
+    ASSERT_EQ(list->Count(), 100000);
+    EXPECT_EQ(list->model()->rowCount(), 100000);
+    EXPECT_EQ(list->Items(99999), "/home/\xE2\xE8\xE4\xE5\xEE/film 99999.avi");
+    EXPECT_EQ(list->model()->data(list->model()->index(99999, 0)).toString(),
+              QStringLiteral("/home/видео/film 99999.avi"));
+
+    list->Add("/tmp/added.avi");
+    list->Add("");
+    EXPECT_EQ(list->Count(), 100002);
+    Save(PathIn("big-saved.lst"));
+    EXPECT_EQ(ReadBytes(PathIn("big-saved.lst")), bytes + "/tmp/added.avi\r\n\r\n");
+    Form4->Button5->Click();
+    EXPECT_EQ(list->Count(), 0);
+}
+
 TEST(Playlist, AMissingListFileIsReportedAndTheListKept) {
     SetEntries({"kept one", "kept two"});
     const std::string missing = PathIn("missing.lst");

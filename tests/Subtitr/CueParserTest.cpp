@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <ostream>
@@ -45,6 +46,36 @@ using orvo::ParseCueText;
 using namespace std::string_literals;
 
 namespace {
+
+bool Inside(std::string_view part, std::string_view whole) {
+    const auto p = reinterpret_cast<std::uintptr_t>(part.data()), w = reinterpret_cast<std::uintptr_t>(whole.data());
+    return p >= w && p + part.size() <= w + whole.size();
+}
+
+// The load the program does, read back as cues; it also checks what holds
+// for every load: four lists of one length, the raw lines those of the line
+// list, and every entry but a changed text a view into the file's bytes,
+// which the load leaves as they were.
+std::vector<Cue> StoreCues(const std::string& text) {
+    const orvo::SharedBytes bytes = orvo::SharedBytes::Adopt(text);
+    const orvo::CueStores stores = orvo::LoadCueStores(bytes);
+    EXPECT_EQ(stores.Lines.ToStrings(), orvo::SplitLineList(text));
+    EXPECT_EQ(bytes.bytes, text);
+    std::vector<Cue> cues;
+    const std::size_t n = stores.Lines.size();
+    if (stores.Starts.size() != n || stores.Ends.size() != n || stores.Texts.size() != n) {
+        ADD_FAILURE() << "lists of different lengths";
+        return cues;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        EXPECT_TRUE(Inside(stores.Lines[i], bytes.bytes) && Inside(stores.Starts[i], bytes.bytes) &&
+                    Inside(stores.Ends[i], bytes.bytes));
+        const std::string_view cueText = stores.Texts[i];
+        EXPECT_EQ(Inside(cueText, bytes.bytes), cueText.find('\n') == std::string_view::npos);
+        cues.push_back(Cue{std::string(stores.Starts[i]), std::string(stores.Ends[i]), std::string(cueText)});
+    }
+    return cues;
+}
 
 struct LineCase {
     std::string line;
@@ -172,7 +203,10 @@ TEST(CueParser, LineBreaksOfTheFileMakeTheCues) {
         {"empty text", "", {}},
         {"a lone break", "\r\n", {{"", "", ""}}},
     };
-    for (const TextCase& c : cases) EXPECT_EQ(ParseCueText(c.text), c.cues) << c.name;
+    for (const TextCase& c : cases) {
+        EXPECT_EQ(ParseCueText(c.text), c.cues) << c.name;
+        EXPECT_EQ(StoreCues(c.text), c.cues) << c.name;
+    }
 }
 
 TEST(CueParser, LongLinesKeepTheirFirst4095Bytes) {
@@ -183,12 +217,19 @@ TEST(CueParser, LongLinesKeepTheirFirst4095Bytes) {
          {{"1", "2", std::string(4089, 'x')}, {"3", "4", "z"}}},
         {"a brace past the cut is not seen", x + "}{5}y\n",
          {{"", "", std::string(4095, 'x')}}},
+        {"an empty field in a cut line", "{}{5}" + x, {{"5", "", std::string(4090, 'x')}}},
+        {"a changed text of a cut line with a brace past the cut",
+         "{1}{2}" + std::string(4000, 'a') + "|" + std::string(200, 'b') + "}c\n",
+         {{"1", "2", std::string(4000, 'a') + "\n" + std::string(88, 'b')}}},
         {"exactly 4095 bytes stay whole", "{1}{2}" + std::string(4088, 'x') + "|\n",
          {{"1", "2", std::string(4088, 'x') + "\n"}}},
         {"cp1251 bytes cut at the limit", "{1}{2}" + std::string(5000, '\xE0'),
          {{"1", "2", std::string(4089, '\xE0')}}},
     };
-    for (const TextCase& c : cases) EXPECT_EQ(ParseCueText(c.text), c.cues) << c.name;
+    for (const TextCase& c : cases) {
+        EXPECT_EQ(ParseCueText(c.text), c.cues) << c.name;
+        EXPECT_EQ(StoreCues(c.text), c.cues) << c.name;
+    }
 
     // A UTF-8 line loses the character that the cut would split.
     std::string cyrillic = "{1}{2}";
@@ -197,6 +238,7 @@ TEST(CueParser, LongLinesKeepTheirFirst4095Bytes) {
     ASSERT_EQ(cues.size(), 1u);
     EXPECT_EQ(cues[0].Text.size(), 4088u);
     EXPECT_EQ(cues[0].Text.substr(4086), "я");
+    EXPECT_EQ(StoreCues(cyrillic), cues);
 }
 
 // The whole load reads the lines off its own scan of the text; it must give
@@ -216,7 +258,25 @@ TEST(CueParser, WholeTextGivesTheCuesOfItsLineList) {
         const std::vector<Cue> cues = ParseCueText(text);
         ASSERT_EQ(cues, expected) << orvo::Shown(text);
         ASSERT_EQ(cues.capacity(), cues.size()) << "lines counted wrong in " << orvo::Shown(text);
+        ASSERT_EQ(StoreCues(text), expected) << orvo::Shown(text);
     }
+}
+
+// Texts with a "|" are copied into pieces of the texts' own, which must hold
+// lines of every length across the pieces' ends.
+TEST(CueParser, ManyChangedTextsKeepTheirBytes) {
+    std::string text;
+    std::vector<Cue> expected;
+    std::uint32_t seed = 99;
+    const auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    for (int i = 0; text.size() < (9u << 20); ++i) {
+        std::string body(next() % 4200, 'a' + i % 26);
+        if (!body.empty() && next() % 3) body[next() % body.size()] = '|';
+        text += "{" + std::to_string(i) + "}{" + std::to_string(i + 1) + "}" + body + "\r\n";
+        expected.push_back(ParseCueLine(orvo::ClipLineListEntry(
+            "{" + std::to_string(i) + "}{" + std::to_string(i + 1) + "}" + body)));
+    }
+    EXPECT_EQ(StoreCues(text), expected);
 }
 
 }  // namespace

@@ -82,8 +82,28 @@ TEST(Label, SizeSetByHandKeepsUntilTextOrFontChange) {
     EXPECT_LT(label->Height(), natural.height());
     EXPECT_EQ(label->Height(), QFontMetrics(label->font()).height());
     label->SetWidth(249);
-    label->SetCaption("АБВГД...");
-    EXPECT_EQ(label->Width(), QFontMetrics(label->font()).horizontalAdvance("АБВГД..."));
+    label->SetCaption("АБВГД...");  // the same text is no change
+    EXPECT_EQ(label->Width(), 249);
+    label->SetCaption("АБВГД..!");
+    EXPECT_EQ(label->Width(), QFontMetrics(label->font()).horizontalAdvance("АБВГД..!"));
+}
+
+// Counters are measured once per pattern of digits; the width must still be
+// the font's own for every value, in fonts whose digits differ in width too.
+TEST(Label, CounterWidthsAreTheFontsOwn) {
+    Form form(FormStyle::Borderless);
+    auto* label = new Label(&form);
+    for (const char* family : {"MS Sans Serif", "DejaVu Serif"}) {
+        label->SetFont({MakeFont(family, 13), clWhite});
+        for (const char* text : {"0/100", "1/100", "111/1711", "98/100", "7 41", "1&1", "11\n2222"}) {
+            label->SetCaption(text);
+            const QFontMetrics fm(label->font());
+            int widest = 0;
+            for (const QString& line : QString::fromUtf8(text).remove(QLatin1Char('&')).split(QLatin1Char('\n')))
+                widest = std::max(widest, fm.horizontalAdvance(line));
+            EXPECT_EQ(label->Width(), widest) << family << " " << text;
+        }
+    }
 }
 
 TEST(Label, PaintsCentredLinesOnTheParentsColourUntilItHasItsOwn) {
