@@ -7,6 +7,9 @@
 #include "platform/VideoSurface.h"
 #include "support/FrameCode.h"
 
+#include <mpv/client.h>
+#include <mpv/render.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -14,6 +17,11 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <condition_variable>
+#include <initializer_list>
+#include <mutex>
+#include <thread>
+#include <utility>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -117,6 +125,180 @@ int Shown(MediaDevice& device) {
     return surface && !surface->Frame().isNull() ? DecodeFrameNumber(surface->Frame()) : -1;
 }
 
+
+// The same engine with nothing of ours around it: a core with the options
+// that matter for the comparison, a software render context drawing every
+// frame on a thread of its own, and the frame number read from each one.
+class BareEngine {
+public:
+    BareEngine() {
+        core_ = mpv_create();
+        for (const auto& [k, v] : std::initializer_list<std::pair<const char*, const char*>>{
+                 {"config", "no"}, {"terminal", "no"}, {"vo", "libmpv"}, {"ao", "null"},
+                 {"pause", "yes"}, {"keep-open", "yes"}, {"idle", "yes"}, {"keepaspect", "no"},
+                 {"hr-seek-demuxer-offset", "1"}, {"sws-allow-zimg", "no"}, {"sws-fast", "yes"},
+                 {"vd-lavc-threads", "2"}, {"osd-level", "0"}, {"sid", "no"}})
+            mpv_set_option_string(core_, k, v);
+        mpv_initialize(core_);
+        thread_ = std::thread([this] { Run(); });
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [this] { return context_ != nullptr; });
+    }
+    ~BareEngine() {
+        {
+            std::lock_guard lock(mutex_);
+            quit_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+        mpv_terminate_destroy(core_);
+    }
+
+    // loadfile, then until FILE_LOADED and until PLAYBACK_RESTART.
+    std::pair<double, double> Load(const std::string& path) {
+        const char* command[] = {"loadfile", path.c_str(), "replace", nullptr};
+        const auto start = Clock::now();
+        mpv_command(core_, command);
+        double loaded = -1;
+        bool started = false;  // the END_FILE of the file replaced comes first
+        for (;;) {
+            const mpv_event* event = mpv_wait_event(core_, 10);
+            if (event->event_id == MPV_EVENT_START_FILE)
+                started = true;
+            if (event->event_id == MPV_EVENT_FILE_LOADED && started)
+                loaded = Ms(Clock::now() - start);
+            if (event->event_id == MPV_EVENT_PLAYBACK_RESTART && loaded >= 0)
+                return {loaded, Ms(Clock::now() - start)};
+            if (event->event_id == MPV_EVENT_END_FILE && started)
+                return {-1, -1};
+            if (event->event_id == MPV_EVENT_NONE)
+                return {-1, -1};
+        }
+    }
+    // An exact seek, until the frame asked for has been drawn.
+    double Seek(int frame, double fps) {
+        const std::string seconds = std::to_string((frame - 0.5) / fps);
+        const char* command[] = {"seek", seconds.c_str(), "absolute+exact", nullptr};
+        const auto start = Clock::now();
+        mpv_command(core_, command);
+        std::unique_lock lock(mutex_);
+        if (!drawn_.wait_for(lock, std::chrono::seconds(20), [&] { return shown_ == frame; }))
+            return -1;
+        return Ms(Clock::now() - start);
+    }
+
+private:
+    void Run() {
+        mpv_render_param params[] = {
+            {MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_SW)},
+            {MPV_RENDER_PARAM_INVALID, nullptr}};
+        mpv_render_context* context = nullptr;
+        mpv_render_context_create(&context, core_, params);
+        mpv_render_context_set_update_callback(
+            context,
+            [](void* self) {
+                auto* bare = static_cast<BareEngine*>(self);
+                {
+                    std::lock_guard lock(bare->mutex_);
+                    bare->update_ = true;
+                }
+                bare->wake_.notify_one();
+            },
+            this);
+        QImage frame(640, 480, QImage::Format_RGB32);
+        {
+            std::lock_guard lock(mutex_);
+            context_ = context;
+        }
+        wake_.notify_all();
+        std::unique_lock lock(mutex_);
+        while (!quit_) {
+            wake_.wait(lock, [this] { return quit_ || update_; });
+            if (quit_)
+                break;
+            update_ = false;
+            lock.unlock();
+            if (mpv_render_context_update(context) & MPV_RENDER_UPDATE_FRAME) {
+                int size[2] = {frame.width(), frame.height()};
+                std::size_t stride = std::size_t(frame.bytesPerLine());
+                mpv_render_param render[] = {
+                    {MPV_RENDER_PARAM_SW_SIZE, size},
+                    {MPV_RENDER_PARAM_SW_FORMAT, const_cast<char*>("bgra")},
+                    {MPV_RENDER_PARAM_SW_STRIDE, &stride},
+                    {MPV_RENDER_PARAM_SW_POINTER, frame.bits()},
+                    {MPV_RENDER_PARAM_INVALID, nullptr}};
+                mpv_render_context_render(context, render);
+                const int number = DecodeFrameNumber(frame);
+                lock.lock();
+                shown_ = number;
+                drawn_.notify_all();
+                continue;
+            }
+            lock.lock();
+        }
+        lock.unlock();
+        mpv_render_context_free(context);
+    }
+
+    mpv_handle* core_ = nullptr;
+    mpv_render_context* context_ = nullptr;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable wake_, drawn_;
+    bool quit_ = false, update_ = false;
+    int shown_ = -1;
+};
+
+std::string Spread(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    if (v.empty())
+        return "-";
+    return Fmt("%.3f (%.3f-%.3f)", v[v.size() / 2], v.front(), v.back());
+}
+
+// Ours and the bare engine in turn, A B A B, on the same file.
+void SideBySide(MediaDevice& device) {
+    const std::string clip = Clip("clip640.avi");
+    BareEngine bare;
+    std::puts("side by side with the bare engine, clip640.avi, A B A B (ms, median (min-max); ratio ours / bare)");
+    std::vector<double> ours, loaded, restarted, toLoaded, toRestart;
+    for (int i = 0; i < 11; ++i) {
+        device.SetFileName(clip);
+        const auto start = Clock::now();
+        device.Open();
+        ours.push_back(Ms(Clock::now() - start));
+        const auto [l, r] = bare.Load(clip);
+        loaded.push_back(l);
+        restarted.push_back(r);
+        toLoaded.push_back(ours.back() / l);
+        toRestart.push_back(ours.back() / r);
+    }
+    Row("open: Open() returns, length and size known", Spread(ours));
+    Row("open: bare loadfile to FILE_LOADED", Spread(loaded));
+    Row("open: bare loadfile to PLAYBACK_RESTART (first frame decoded)", Spread(restarted));
+    Row("open ratio against FILE_LOADED", Spread(toLoaded));
+    Row("open ratio against PLAYBACK_RESTART", Spread(toRestart));
+
+    const int n = device.Length();
+    std::vector<double> seekOurs, seekBare, seekRatio;
+    unsigned seed = 777;
+    int wrong = 0;
+    for (int i = 0; i < 21; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const int target = 1 + int((seed >> 8) % unsigned(n - 2));
+        const auto start = Clock::now();
+        device.SetPosition(target);
+        wrong += !WaitUntil([&] { return Shown(device) == target; });
+        seekOurs.push_back(Ms(Clock::now() - start));
+        const double b = bare.Seek(target, 25.0);
+        wrong += b < 0;
+        seekBare.push_back(b);
+        seekRatio.push_back(seekOurs.back() / b);
+    }
+    Row(std::string("exact seek: to the frame on our surface") + (wrong ? " (SOME WRONG)" : ""), Spread(seekOurs));
+    Row("exact seek: bare seek to the frame drawn", Spread(seekBare));
+    Row("exact seek ratio", Spread(seekRatio));
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -138,6 +320,8 @@ int main(int argc, char** argv) {
 
     std::printf("bench_device (platform %s, %ld cores online, sound: null output)\n",
                 QGuiApplication::platformName().toUtf8().constData(), ::sysconf(_SC_NPROCESSORS_ONLN));
+
+    SideBySide(device);
 
     // Open: the call, and until frame 0 is on the surface.
     std::puts("open (10 times each; ms, median / max)");

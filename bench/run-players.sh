@@ -43,7 +43,7 @@ fi
 # Each command execs the player itself, so the PID started is the player's.
 players=(orvo mpv-x11 mpv-x11-fast mpv-gpu-sw vlc-x11)
 declare -A cmd
-cmd[orvo]="env HOME=$work/orvo-home $orvo $clip"
+cmd[orvo]="env HOME=$work/orvo-home ORVO_FRAME_REPORT=1 $orvo $clip"
 mpv_common="env HOME=$work/mpv-home mpv --no-config --no-audio --keep-open=yes --really-quiet --script=$here/mpv-drops.lua"
 cmd[mpv-x11]="$mpv_common --vo=x11 $clip"
 # Not a goal, a bound: the x11 output with the cheapest software conversion.
@@ -57,6 +57,10 @@ drops_of() { # NAME LOG
     mpv-*) awk '/^bench-drops/ { split($2, d, "="); split($3, v, "="); n = d[2] + v[2]; found = 1 }
                 END { print found ? n : "?" }' "$2" ;;
     vlc-*) grep -cE 'too late to be displayed|dropping frame|discarded' "$2" ;;
+    # orvo prints its counts when it quits: a frame rendered but never
+    # painted is lost as surely as one the engine dropped.
+    orvo) awk '/^orvo frames:/ { gsub(/[,;]/, ""); n = $13 + $17 + ($4 - $8); found = 1 }
+               END { print found ? n : "?" }' "$2" ;;
     *) echo "-" ;;
   esac
 }
@@ -186,4 +190,5 @@ awk '
   }' "$work/start.txt"
 echo
 echo "drops: mpv reports decoder + output drops at the end of the file; VLC counts late or dropped"
-echo "pictures in its warnings; orvo reports none yet ('-'), so its frames are unchecked."
+echo "pictures in its warnings; orvo reports the engine's and decoder's drops and the frames rendered"
+echo "but never painted when it quits (ORVO_FRAME_REPORT=1)."

@@ -7,12 +7,52 @@
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QSocketNotifier>
 #include <QTranslator>
+
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace orvo::forms {
 namespace {
 Application* g_instance = nullptr;
+int g_quitPipe[2] = {-1, -1};
+
+void OnQuitSignal(int) {
+    const char byte = 0;
+    [[maybe_unused]] const ssize_t n = write(g_quitPipe[1], &byte, 1);
 }
+
+// Without a session bus, D-Bus clients (Qt's and the sound output's) start
+// one of their own through dbus-launch; a player starts no programs, so it
+// goes without the bus instead.
+void NoBusAutolaunch() {
+    if (std::getenv("DBUS_SESSION_BUS_ADDRESS")) return;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && access((std::string(runtime) + "/bus").c_str(), F_OK) == 0) return;
+    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
+}
+
+// A session's end or a kill sends SIGTERM: the loop ends as if the main
+// window were closed, so the windows and the engine shut down in order.
+void QuitLoopOnSignals() {
+    if (g_quitPipe[0] >= 0 || pipe2(g_quitPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    auto* notifier = new QSocketNotifier(g_quitPipe[0], QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
+        char drain[16];
+        while (read(g_quitPipe[0], drain, sizeof drain) > 0) {}
+        QCoreApplication::exit(0);
+    });
+    struct sigaction action {};
+    action.sa_handler = OnQuitSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+}  // namespace
 
 Application::Application() : previous_(g_instance) { g_instance = this; }
 
@@ -29,6 +69,7 @@ Application::~Application() {
 Application* Application::Instance() { return g_instance; }
 
 void Application::Initialize(int& argc, char** argv) {
+    NoBusAutolaunch();
     if (!qApp) qt_ = std::make_unique<QApplication>(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     // Qt's own dialogs (file, font, colour) speak the user's language, as a
@@ -38,6 +79,7 @@ void Application::Initialize(int& argc, char** argv) {
                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(translator);
     InstallFontSubstitutions();
+    QuitLoopOnSignals();
 }
 
 void Application::Adopt(Form* form) {

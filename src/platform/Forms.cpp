@@ -143,13 +143,21 @@ void Form::SetCaption(std::string_view bytes) {
     setWindowTitle(ToDisplay(bytes));
 }
 
-void Form::SetLeft(int left) { move(left, y()); }
-void Form::SetTop(int top) { move(x(), top); }
+void Form::SetLeft(int left) {
+    if (left != x()) move(left, y());
+}
+void Form::SetTop(int top) {
+    if (top != y()) move(x(), top);
+}
 
 void Form::SetWidth(int width) { SetBounds(x(), y(), width, height()); }
 void Form::SetHeight(int height) { SetBounds(x(), y(), width(), height); }
 
 void Form::SetBounds(int left, int top, int width, int height) {
+    // Ticks place the subtitle window again and again in the same place.
+    if (QRect(left, top, width, height) == geometry() &&
+        (style_ != FormStyle::ToolWindow || minimumSize() == maximumSize()))
+        return;
     move(left, top);
     if (style_ == FormStyle::ToolWindow)
         setFixedSize(width, height);

@@ -3,6 +3,8 @@
 #include "platform/MpvRenderer.h"
 #include "platform/VideoSurface.h"
 
+#include "common/Cp1251.h"
+
 #include <mpv/client.h>
 
 #include <QMetaObject>
@@ -15,6 +17,8 @@
 #include <climits>
 #include <clocale>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -62,6 +66,11 @@ constexpr const char* kEngineOptions[][2] = {
     {"save-position-on-quit", "no"},
     {"osd-level", "0"},
     {"audio-display", "no"},  // cover art is no picture
+    // Frames are converted at the size they are shown, mostly 1:1: the
+    // careful converter costs three times the CPU and shows no difference
+    // there. Scaled pictures keep the default bicubic scaler.
+    {"sws-allow-zimg", "no"},
+    {"sws-fast", "yes"},
     // A stopped device holds its picture as a paused engine, and the end of
     // the media leaves the last frame up instead of unloading the file.
     {"pause", "yes"},
@@ -77,7 +86,9 @@ constexpr const char* kEngineOptions[][2] = {
 };
 
 [[noreturn]] void FailOpen(const std::string& path, const std::string& cause) {
-    throw EMCIDeviceError("Не удаётся открыть файл «" + path + "»: " + cause);
+    // Shown as the captions show the name, so that bytes that are not UTF-8
+    // do not turn the whole message into Windows-1251.
+    throw EMCIDeviceError("Не удаётся открыть файл «" + DisplayUtf8(path) + "»: " + cause);
 }
 
 std::string SystemCause(int error) {
@@ -109,6 +120,22 @@ std::string EngineCause(int error) {
     default:
         return std::string("ошибка воспроизведения (") + mpv_error_string(error) + ")";
     }
+}
+
+// A file cut short after its headers loads with no picture and no sound
+// decoded, or already at its end. A picture is decoded before the engine
+// reports the playback started; sound may come a moment later, so a file with
+// a picture track whose picture did not come is refused without waiting.
+bool HasSomethingToPlay(mpv_handle* core) {
+    std::int64_t width = 0, rate = 0, videoTrack = 0;
+    int eof = 0;
+    if (mpv_get_property(core, "dwidth", MPV_FORMAT_INT64, &width) >= 0 && width > 0)
+        return true;
+    if (mpv_get_property(core, "current-tracks/video/id", MPV_FORMAT_INT64, &videoTrack) >= 0)
+        return false;
+    mpv_get_property(core, "eof-reached", MPV_FORMAT_FLAG, &eof);
+    return !eof && mpv_get_property(core, "audio-params/samplerate", MPV_FORMAT_INT64, &rate) >= 0 &&
+           rate > 0;
 }
 
 // The engine treats a name with a scheme ("http://", "edl://", "memory://",
@@ -171,7 +198,17 @@ MediaDevice::MediaDevice(Options options, QObject* parent)
 
 MediaDevice::~MediaDevice() {
     Close();
+    const std::uint64_t rendered = renderer_ ? renderer_->RenderedCount() : 0;
     DestroyCore();
+    // For measurements: did every frame reach the screen?
+    if (std::getenv("ORVO_FRAME_REPORT") && surface_)
+        std::fprintf(stderr,
+                     "orvo frames: rendered %llu, handed %llu, painted %llu; "
+                     "dropped by the engine %lld, by the decoder %lld\n",
+                     static_cast<unsigned long long>(rendered),
+                     static_cast<unsigned long long>(surface_->FrameCount()),
+                     static_cast<unsigned long long>(surface_->PaintedCount()),
+                     static_cast<long long>(engineDrops_), static_cast<long long>(decoderDrops_));
     delete surface_.data();
 }
 
@@ -266,7 +303,8 @@ void MediaDevice::Open() {
             return false;
         }
     });
-    if (!answered || ended) {
+    const bool nothing = answered && !ended && !HasSomethingToPlay(core_);
+    if (!answered || ended || nothing) {
         if (!ended) {
             const char* stop[] = {"stop", nullptr};
             mpv_command(core_, stop);
@@ -277,6 +315,8 @@ void MediaDevice::Open() {
         }
         if (!answered)
             FailOpen(path, "устройство не отвечает");
+        if (nothing)
+            FailOpen(path, EngineCause(MPV_ERROR_NOTHING_TO_PLAY));
         if (endReason == MPV_END_FILE_REASON_ERROR)
             FailOpen(path, EngineCause(endError));
         if (endReason == MPV_END_FILE_REASON_REDIRECT)
@@ -303,6 +343,7 @@ void MediaDevice::Close() {
     // Closed before the wait, so the END_FILE it brings is no playback error.
     open_ = false;
     const std::int64_t id = entryId_;
+    CountEngineDrops();
     if (!entryEnded_) {
         const char* stop[] = {"stop", nullptr};
         if (mpv_command(core_, stop) >= 0)
@@ -467,6 +508,15 @@ void MediaDevice::EnsureCore(const std::string& path) {
         fail("нет вывода изображения");
     }
     core_ = core;
+}
+
+void MediaDevice::CountEngineDrops() {
+    std::int64_t n = 0;
+    if (mpv_get_property(core_, "frame-drop-count", MPV_FORMAT_INT64, &n) >= 0)
+        engineDrops_ += n;
+    n = 0;
+    if (mpv_get_property(core_, "decoder-frame-drop-count", MPV_FORMAT_INT64, &n) >= 0)
+        decoderDrops_ += n;
 }
 
 void MediaDevice::DestroyCore() {

@@ -109,6 +109,7 @@ private:
     void Record(const std::string& command, int error);
     void ResetFileState();
     void ShowLatestFrame();
+    void CountEngineDrops();
     void PlaceSurface();
 
     Options options_;
@@ -127,6 +128,8 @@ private:
     MediaMode mode_ = MediaMode::NotReady;
     bool hasVideo_ = false;
     bool countsFrames_ = false;
+    std::int64_t engineDrops_ = 0;   // over every file played
+    std::int64_t decoderDrops_ = 0;
     double unitsPerSecond_ = 1000.0;  // the frame rate, or 1000 for milliseconds
     int length_ = 0;
     double timePos_ = 0.0;

@@ -177,6 +177,7 @@ void MpvRenderer::Render(QSize size, std::uint64_t generation) {
             return;  // the file ended while this frame was drawn
         std::swap(latest_, back_);
         ++serial_;
+        rendered_.fetch_add(1, std::memory_order_relaxed);
         notify = !std::exchange(notifyPending_, true);
     }
     if (notify)

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QSize>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -42,6 +43,8 @@ public:
     // GUI thread: the latest frame if it changed since the last call (a null
     // image after Clear).
     std::optional<QImage> TakeNewFrame();
+    // Any thread: frames rendered so far.
+    std::uint64_t RenderedCount() const { return rendered_.load(std::memory_order_relaxed); }
 
 private:
     static void OnUpdate(void* self);
@@ -65,6 +68,7 @@ private:
     std::uint64_t serial_ = 0;
     std::uint64_t takenSerial_ = 0;
 
+    std::atomic<std::uint64_t> rendered_{0};
     std::thread thread_;
 };
 

@@ -26,6 +26,10 @@ void VideoSurface::paintEvent(QPaintEvent* event) {
         painter.fillRect(event->rect(), Qt::black);
         return;
     }
+    if (paintedSerial_ != frameCount_) {
+        paintedSerial_ = frameCount_;
+        ++paintedCount_;
+    }
     // Frames are rendered at the widget's size, so this is a plain copy; a
     // frame from just before a resize is stretched until the next one comes.
     if (frame_.size() == size())
