@@ -9,6 +9,7 @@
 #include "SubScreen/SubScreen.h"
 #include "Subtitr/Subtitr.h"
 #include "common/Decimal.h"
+#include "common/Cp1251.h"
 #include "common/Geometry.h"
 #include "platform/Pictures.h"
 
@@ -179,7 +180,9 @@ void TForm1::SpeedButton1Click(QObject*) { OpenDialog1->Execute(); }
 void TForm1::OpenDialog1CanClose(QObject*, bool&) {
     CurrentFileName = OpenDialog1->FileName();
     SetCaption("Orvo Player 0.9 - [" + CurrentFileName + "]");
-    Form2->SetCaption("Просмотр - [" + CurrentFileName + "]");
+    // The name decoded on its own: bytes that are not UTF-8 in it must not
+    // turn the Russian around it into Windows-1251.
+    Form2->SetCaption("Просмотр - [" + orvo::DisplayUtf8(CurrentFileName) + "]");
     MediaPlayer1->SetFileName(CurrentFileName);
     MediaPlayer1->Open();
     MediaLength = MediaPlayer1->Length();

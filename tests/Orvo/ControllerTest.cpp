@@ -5,6 +5,8 @@
 #include <QAbstractItemView>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QTemporaryDir>
+#include <filesystem>
 #include <optional>
 #include <sstream>
 
@@ -145,6 +147,18 @@ TEST(Controller, LayoutsFollowEveryCommand) {
     EXPECT_EQ(Form1->VideoHeight, 240);
     EXPECT_EQ(Form1->Caption(), "Orvo Player 0.9 - [" + Clip("clip320.mpg") + "]");
     EXPECT_EQ(Form2->Caption(), "Просмотр - [" + Clip("clip320.mpg") + "]");
+}
+
+TEST(Controller, VideoWindowCaptionShowsANameThatIsNotUtf8) {
+    QTemporaryDir dir;
+    const std::string path = dir.path().toStdString() + "/\xCF\xF0\xE8\xEC\xE5\xF0 \xFF.avi";
+    ASSERT_TRUE(std::filesystem::copy_file(Clip("clip320.avi"), path));
+    OpenFile(path);
+    ASSERT_TRUE(Errors().empty()) << Errors().front().Text;
+    EXPECT_EQ(Form1->CurrentFileName, path);
+    // The name shows in its code page, the rest stays Russian.
+    EXPECT_EQ(Form2->Caption(), "Просмотр - [" + dir.path().toStdString() + "/Пример я.avi]");
+    OpenFile(Clip("clip320.mpg"));  // the dialog starts where the last file was
 }
 
 TEST(Controller, OpenThroughTheDialogRunsWhileItIsUp) {

@@ -3,6 +3,7 @@
 #include "platform/VideoSurface.h"
 #include "support/FrameCode.h"
 #include "support/GuiTest.h"
+#include "support/NoEscape.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,9 @@ namespace fs = std::filesystem;
 namespace orvo {
 namespace {
 
+using test::CurrentDir;
 using test::DecodeFrameNumber;
+using test::Listener;
 
 std::string Clip(const std::string& name) { return std::string(ORVO_CLIPS_DIR) + "/" + name; }
 
@@ -88,36 +91,6 @@ private:
     fs::path path_;
 };
 
-// A TCP listener on 127.0.0.1 that must see no connection.
-class Listener {
-public:
-    Listener() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(fd_, 16) != 0 ||
-            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            throw std::runtime_error("cannot listen on 127.0.0.1");
-        port_ = ntohs(address.sin_port);
-    }
-    ~Listener() { ::close(fd_); }
-    int Port() const { return port_; }
-    // Connections that reached the listener since the last call.
-    int Accepted() const {
-        int count = 0;
-        for (int client; (client = ::accept(fd_, nullptr, nullptr)) >= 0; ++count)
-            ::close(client);
-        return count;
-    }
-
-private:
-    int fd_ = -1;
-    int port_ = 0;
-};
-
 // Counts opens of one file.
 class OpenWatch {
 public:
@@ -141,15 +114,6 @@ public:
 
 private:
     int fd_ = -1;
-};
-
-class CurrentDir {
-public:
-    explicit CurrentDir(const fs::path& dir) : saved_(fs::current_path()) { fs::current_path(dir); }
-    ~CurrentDir() { fs::current_path(saved_); }
-
-private:
-    fs::path saved_;
 };
 
 class MediaDeviceTest : public ::testing::Test {

@@ -1,0 +1,493 @@
+// Broken, odd and hostile inputs through the whole program: the main
+// window's open command in this process, and the installed program started
+// with the input on its command line. Every open ends in one clear error box
+// naming the file or in playback, leaves the program ready for the next
+// file, starts no process and connects nowhere.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScreen>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Display/Display.h"
+#include "Orvo/Orvo.h"
+#include "SubScreen/SubScreen.h"
+#include "support/AppHarness.h"
+#include "support/FrameCode.h"
+#include "support/NoEscape.h"
+
+namespace fs = std::filesystem;
+using namespace orvo::test;
+
+namespace {
+
+const std::string kNotFound = "файл не найден";
+const std::string kEmpty = "файл пуст";
+const std::string kNotMedia = "это не видео- или аудиофайл, либо его формат не поддерживается";
+const std::string kFolder = "это папка, а не файл";
+const std::string kNotRegular = "это не обычный файл";
+const std::string kNoAccess = "нет доступа к файлу";
+const std::string kNothing = "в файле нет ни изображения, ни звука, которые можно воспроизвести";
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A private folder that another user can reach, removed afterwards.
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "orvo-bad-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+        fs::permissions(path_, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    std::string Path() const { return path_.string(); }
+    std::string At(const std::string& name) const { return Path() + "/" + name; }
+    std::string Write(const std::string& name, const std::string& content) const {
+        const std::string file = At(name);
+        fs::create_directories(fs::path(file).parent_path());
+        std::ofstream(file, std::ios::binary) << content;
+        ::chmod(file.c_str(), 0644);
+        return file;
+    }
+
+private:
+    fs::path path_;
+};
+
+std::string RandomBytes(std::size_t size, unsigned seed) {
+    std::mt19937 random(seed);
+    std::string bytes(size, '\0');
+    for (char& b : bytes) b = static_cast<char>(random() & 0xFF);
+    return bytes;
+}
+
+// Where a file's first data begins: the AVI 'movi' list's contents, or the
+// first packet after an MPEG pack and system header.
+std::size_t HeaderEnd(const std::string& file, bool avi) {
+    if (avi) return file.find("movi") + 4;
+    for (std::size_t at = 4; at + 4 <= file.size(); ++at)
+        if (file[at] == 0 && file[at + 1] == 0 && file[at + 2] == 1 &&
+            static_cast<unsigned char>(file[at + 3]) >= 0xC0)
+            return at;
+    return std::string::npos;
+}
+
+// Ten cuts of a real clip: two inside the header, one just past it, the rest
+// spread over the data.
+std::vector<std::size_t> CutOffsets(std::size_t header, std::size_t size) {
+    std::vector<std::size_t> cuts = {header / 2, header - 1, header + 16};
+    for (const double f : {0.1, 0.2, 0.35, 0.5, 0.65, 0.8, 0.95})
+        cuts.push_back(header + static_cast<std::size_t>(f * double(size - header)));
+    return cuts;
+}
+
+enum class Expect { Error, Plays };
+
+struct Case {
+    std::string label;
+    std::string name;   // as given to the open command
+    Expect expect;
+    std::string cause;  // for Error
+    std::string shown;  // the full path the box names
+    bool asOtherUser = false;
+};
+
+// Effective user nobody for the time of one open: root reads a file of mode
+// 000, so only another user shows the refusal.
+class OtherUser {
+public:
+    OtherUser() {
+        if (::geteuid() == 0) dropped_ = ::setegid(65534) == 0 && ::seteuid(65534) == 0;
+    }
+    ~OtherUser() {
+        if (dropped_) {
+            EXPECT_EQ(::seteuid(0), 0);
+            EXPECT_EQ(::setegid(0), 0);
+        }
+    }
+    bool Dropped() const { return dropped_; }
+
+private:
+    bool dropped_ = false;
+};
+
+
+// Plays what is open; true once the position has been seen moving.
+bool PlaysOn() {
+    Form1->SpeedButton2->Click();
+    if (Form1->Label2->Caption() != "Игра") return false;
+    int furthest = 0;
+    const bool moved = WaitUntil([&] {
+        furthest = std::max(furthest, Form1->MediaPlayer1->Position());
+        return furthest >= std::min(5, std::max(Form1->MediaLength - 1, 1));
+    });
+    Form1->SpeedButton4->Click();
+    return moved;
+}
+
+class BadMedia : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        temp_ = new TempDir;
+        empty_ = new TempDir;
+        listener_ = new Listener;
+    }
+    static void TearDownTestSuite() {
+        delete listener_;
+        delete empty_;
+        delete temp_;
+    }
+    void TearDown() override { Form2->hide(); }
+
+    static std::string Copy(const std::string& clip, const std::string& name) {
+        const std::string file = temp_->At(name);
+        fs::create_directories(fs::path(file).parent_path());
+        fs::copy_file(Clip(clip), file, fs::copy_options::overwrite_existing);
+        ::chmod(file.c_str(), 0644);
+        return file;
+    }
+    static std::string Port() { return std::to_string(listener_->Port()); }
+
+    // The open command on one input, then a good clip: what it showed, and
+    // that nothing was started or connected to on the way.
+    void Check(const Case& c) {
+        SCOPED_TRACE(c.label + ": " + c.name);
+        Errors().clear();
+        bool played = false;
+        bool asOther = false;
+        {
+            ChildWatch watch;
+            {
+                std::unique_ptr<OtherUser> other;
+                if (c.asOtherUser) other = std::make_unique<OtherUser>();
+                asOther = other && other->Dropped();
+                OpenFile(c.name);
+            }
+            if (Errors().empty()) played = PlaysOn();
+            EXPECT_EQ(watch.Children(), std::vector<std::string>{});
+        }
+        EXPECT_EQ(listener_->Accepted(), 0);
+
+        Expect expect = c.expect;
+        if (c.asOtherUser && ::geteuid() == 0 && !asOther) {
+            std::cout << "[ NOTE     ] " << c.label
+                      << ": cannot become another user, and root reads the file: it must play\n";
+            expect = Expect::Plays;
+        }
+        if (expect == Expect::Error) {
+            EXPECT_EQ(ErrorTexts(), std::vector<std::string>{
+                                        "Не удаётся открыть файл «" + c.shown + "»: " + c.cause + "."});
+            EXPECT_FALSE(Form1->MediaPlayer1->IsOpen());
+        } else {
+            EXPECT_EQ(ErrorTexts(), std::vector<std::string>{});
+            EXPECT_TRUE(played) << "opened without an error, but did not play";
+        }
+
+        // The next command: a good clip opens and plays.
+        Errors().clear();
+        {
+            ChildWatch watch;
+            OpenFile(Clip("clip320.avi"));
+            EXPECT_EQ(ErrorTexts(), std::vector<std::string>{});
+            EXPECT_TRUE(PlaysOn()) << "the good clip after it did not play";
+            EXPECT_EQ(watch.Children(), std::vector<std::string>{});
+        }
+    }
+
+    static TempDir* temp_;
+    static TempDir* empty_;  // a working folder where none of the names exist
+    static Listener* listener_;
+};
+
+TempDir* BadMedia::temp_ = nullptr;
+TempDir* BadMedia::empty_ = nullptr;
+Listener* BadMedia::listener_ = nullptr;
+
+TEST_F(BadMedia, TheWatchesSeeAChildAndAConnection) {
+    {
+        ChildWatch watch;
+        QProcess child;
+        child.start("sleep", {"0.2"});
+        ASSERT_TRUE(child.waitForStarted(10000));
+        const qint64 pid = child.processId();
+        ASSERT_TRUE(child.waitForFinished(10000));
+        const auto children = watch.Children();
+        ASSERT_EQ(children.size(), 1u);
+        EXPECT_EQ(children[0], std::to_string(pid) + " sleep");
+    }
+    ASSERT_TRUE(ConnectTo(listener_->Port()));
+    EXPECT_TRUE(WaitUntil([&] { return listener_->Accepted() == 1; }));
+}
+
+TEST_F(BadMedia, BrokenFilesEachShowOneClearErrorAndTheNextFilePlays) {
+    std::vector<Case> cases;
+    const auto error = [&](std::string label, std::string path, std::string cause) {
+        cases.push_back({std::move(label), path, Expect::Error, std::move(cause), path});
+    };
+    error("empty file", temp_->Write("empty.avi", ""), kEmpty);
+    error("one byte", temp_->Write("one-byte.avi", "R"), kNotMedia);
+    error("random bytes .avi", temp_->Write("random.avi", RandomBytes(65536, 1)), kNotMedia);
+    error("random bytes .mpg", temp_->Write("random.mpg", RandomBytes(65536, 2)), kNotMedia);
+    error("text", temp_->Write("text.mpg", "Это текст, а не видео.\n"), kNotMedia);
+
+    for (const bool avi : {true, false}) {
+        const std::string clip = avi ? "clip320.avi" : "clip320.mpg";
+        const std::string ext = avi ? ".avi" : ".mpg";
+        const std::string whole = ReadAll(Clip(clip));
+        const std::size_t header = HeaderEnd(whole, avi);
+        ASSERT_NE(header, std::string::npos);
+        // The AVI header alone names its streams and their length, with not a
+        // frame behind it; the MPEG pack and system header name nothing.
+        const std::string headerOnly = avi ? kNothing : kNotMedia;
+        error("header only " + ext, temp_->Write("header-only" + ext, whole.substr(0, header)), headerOnly);
+        for (const std::size_t cut : CutOffsets(header, whole.size())) {
+            const std::string path = temp_->Write("cut-" + std::to_string(cut) + ext, whole.substr(0, cut));
+            const std::string label = "cut at " + std::to_string(cut);
+            if (cut < header)
+                error(label + ", in the header", path, kNotMedia);
+            else if (cut < header + 64)
+                error(label + ", part of the first packet", path, headerOnly);
+            else
+                cases.push_back({label, path, Expect::Plays, "", ""});
+        }
+    }
+
+    const std::string folder = temp_->At("folder.avi");
+    fs::create_directory(folder);
+    error("folder", folder, kFolder);
+    const std::string fifo = temp_->At("fifo.avi");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    error("FIFO", fifo, kNotRegular);
+    const std::string dangling = temp_->At("dangling.avi");
+    fs::create_symlink(temp_->At("gone.avi"), dangling);
+    error("dangling symlink", dangling, kNotFound);
+    error("missing", temp_->At("missing.avi"), kNotFound);
+    const std::string locked = Copy("clip320.avi", "locked.avi");
+    ::chmod(locked.c_str(), 0);
+    cases.push_back({"no read permission", locked, Expect::Error, kNoAccess, locked, true});
+
+    const std::string url = "http://127.0.0.1:" + Port() + "/x.avi";
+    const std::string target = Copy("clip320.avi", "target.avi");
+    error("EDL as .avi", temp_->Write("edl.avi", "# mpv EDL v0\n" + target + ",0,2\n"), kNotMedia);
+    error("EDL of a URL as .avi", temp_->Write("edl-url.avi", "# mpv EDL v0\n" + url + "\n"), kNotMedia);
+    error("M3U as .avi", temp_->Write("m3u.avi", "#EXTM3U\n#EXTINF:4,clip\n" + url + "\n" + target + "\n"),
+          kNotMedia);
+
+    for (const Case& c : cases) Check(c);
+    EXPECT_GE(cases.size(), 25u);
+}
+
+TEST_F(BadMedia, OddNamesOfAGoodClipPlay) {
+    const char* names[] = {"name with spaces.avi", "new\nline.avi", "bytes \xFF\xFE.avi",
+                           "-leading dash.avi",    "-",              "--help"};
+    for (const char* name : names) Check({"odd name", Copy("clip320.avi", name), Expect::Plays, "", ""});
+    // The same relative, as a name typed into the dialog.
+    CurrentDir inside(temp_->Path());
+    for (const char* name : names) Check({"odd relative name", name, Expect::Plays, "", ""});
+}
+
+TEST_F(BadMedia, ABrokenFileWithANameThatIsNotUtf8IsNamedReadably) {
+    const std::string path = temp_->Write("broken \xFF\xFE.avi", RandomBytes(4096, 3));
+    Check({"not UTF-8", path, Expect::Error, kNotMedia, temp_->Path() + "/broken яю.avi"});
+}
+
+TEST_F(BadMedia, NamesThatLookLikeProtocolsAreLocalFiles) {
+    const std::string names[] = {"http://127.0.0.1:" + Port() + "/x.avi",
+                                 "edl://" + Clip("clip320.avi"),
+                                 "edl://clip.avi",
+                                 "lavfi://testsrc",
+                                 "av://lavfi:testsrc",
+                                 "memory://hello",
+                                 "file://x.avi"};
+    // Where no such file is, the name is not found; the engine never sees it as a protocol.
+    {
+        CurrentDir inside(empty_->Path());
+        for (const std::string& name : names)
+            Check({"protocol-like", name, Expect::Error, kNotFound, empty_->Path() + "/" + name});
+    }
+    // Where one is, it plays.
+    for (const std::string& name : names) Copy("clip320.avi", name);
+    CurrentDir inside(temp_->Path());
+    for (const std::string& name : names) Check({"protocol-like file", name, Expect::Plays, "", ""});
+}
+
+// --- The installed program, the input on its command line -----------------
+
+QString XDoOutput(const QStringList& args) {
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), args);
+    p.waitForFinished(10000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+// Mapped windows of a process by their names.
+QStringList WindowNames(qint64 pid) {
+    QStringList names;
+    const QString out = XDoOutput({"search", "--onlyvisible", "--pid", QString::number(pid), "--name", ""});
+    for (const QString& w : out.split('\n', Qt::SkipEmptyParts)) {
+        const QString name = XDoOutput({"getwindowname", w});
+        if (!name.isEmpty()) names << name;
+    }
+    return names;
+}
+
+QString WindowId(qint64 pid, const QString& name) {
+    const QString out = XDoOutput({"search", "--onlyvisible", "--pid", QString::number(pid), "--name", ""});
+    for (const QString& w : out.split('\n', Qt::SkipEmptyParts))
+        if (XDoOutput({"getwindowname", w}) == name) return w;
+    return {};
+}
+
+int ShownFrame() {
+    return DecodeFrameNumber(QGuiApplication::primaryScreen()->grabWindow(0, 0, 0, 320, 240).toImage());
+}
+
+class CommandLineRun : public BadMedia {
+protected:
+    struct Run {
+        QStringList args;
+        std::string shownName;  // the full path the captions name
+        Expect expect;
+    };
+
+    // Starts the program on the input: its error box or its picture playing;
+    // then the box closed, a good clip opened through the dialog plays.
+    void Check(const Run& r) {
+        SCOPED_TRACE(r.args.join(' ').toStdString());
+        ChildWatch watch;
+        QProcess orvo;
+        orvo.setProgram(QStringLiteral(ORVO_INSTALLED_BINARY));
+        orvo.setArguments(r.args);
+        orvo.setWorkingDirectory(QString::fromStdString(temp_->Path()));
+        orvo.start();
+        ASSERT_TRUE(orvo.waitForStarted(10000));
+        const qint64 pid = orvo.processId();
+        struct Kill {
+            QProcess& p;
+            ~Kill() {
+                if (p.state() != QProcess::NotRunning) {
+                    p.kill();
+                    p.waitForFinished(10000);
+                }
+            }
+        } kill{orvo};
+
+        const QString main = "Orvo Player 0.9 - [" + QString::fromStdString(r.shownName) + "]";
+        const QString video = "Просмотр - [" + QString::fromStdString(r.shownName) + "]";
+        QStringList windows;
+        const auto others = [&] {
+            QStringList rest = windows;
+            rest.removeAll(main);
+            rest.removeAll(video);
+            return rest;
+        };
+        if (r.expect == Expect::Plays) {
+            ASSERT_TRUE(WaitUntil([&] { return (windows = WindowNames(pid)).contains(video); }))
+                << windows.join(", ").toStdString();
+            int first = -1;
+            ASSERT_TRUE(WaitUntil([&] { return (first = ShownFrame()) >= 0; }));
+            EXPECT_TRUE(WaitUntil([&] { return ShownFrame() > first + 3; }));
+            EXPECT_EQ(others(), QStringList{});
+        } else {
+            // The box: the one window besides the main window, captioned
+            // with the program's name, and no picture.
+            ASSERT_TRUE(WaitUntil([&] {
+                windows = WindowNames(pid);
+                return windows.contains(main) && !others().isEmpty();
+            })) << windows.join(", ").toStdString();
+            EXPECT_EQ(others(), QStringList{"orvo"});
+            EXPECT_FALSE(windows.contains(video));
+            const QString box = WindowId(pid, "orvo");
+            ASSERT_FALSE(box.isEmpty());
+            QProcess::execute("xdotool", {"windowfocus", "--sync", box});
+            ASSERT_EQ(QProcess::execute("xdotool", {"key", "Return"}), 0);
+            ASSERT_TRUE(WaitUntil([&] { return WindowNames(pid) == QStringList{main}; }))
+                << WindowNames(pid).join(", ").toStdString();
+        }
+
+        // The next command: Ctrl+O, a good clip's name, Enter; it opens and
+        // play from the menu's keyboard shortcut plays it.
+        const QString mainId = WindowId(pid, main);
+        ASSERT_FALSE(mainId.isEmpty());
+        QProcess::execute("xdotool", {"windowfocus", "--sync", mainId});
+        ASSERT_EQ(QProcess::execute("xdotool", {"key", "--clearmodifiers", "ctrl+o"}), 0);
+        QString dialog;
+        ASSERT_TRUE(WaitUntil([&] {
+            for (const QString& name : WindowNames(pid))
+                if (name != main && name != video) dialog = WindowId(pid, name);
+            return !dialog.isEmpty();
+        }));
+        QProcess::execute("xdotool", {"windowfocus", "--sync", dialog});
+        ASSERT_TRUE(WaitUntil([&] { return XDoOutput({"getwindowfocus"}) == dialog; }));
+        const QString good = QStringLiteral(ORVO_CLIPS_DIR "/clip320.avi");
+        ASSERT_EQ(QProcess::execute("xdotool", {"type", "--delay", "5", good}), 0);
+        ASSERT_EQ(QProcess::execute("xdotool", {"key", "Return"}), 0);
+        const QString goodMain = "Orvo Player 0.9 - [" + good + "]";
+        const QString goodVideo = "Просмотр - [" + good + "]";
+        ASSERT_TRUE(WaitUntil([&] {
+            windows = WindowNames(pid);
+            windows.removeAll(goodVideo);
+            return windows == QStringList{goodMain};
+        })) << windows.join(", ").toStdString();
+        const QString goodMainId = WindowId(pid, goodMain);
+        QProcess::execute("xdotool", {"windowfocus", "--sync", goodMainId});
+        ASSERT_EQ(QProcess::execute("xdotool", {"key", "--clearmodifiers", "ctrl+s"}), 0);
+        ASSERT_TRUE(WaitUntil([&] { return WindowNames(pid).contains(goodVideo); }));
+        int first = -1;
+        ASSERT_TRUE(WaitUntil([&] { return (first = ShownFrame()) >= 0; }));
+        EXPECT_TRUE(WaitUntil([&] { return ShownFrame() > first + 3; })) << "the good clip did not play";
+        EXPECT_EQ(WindowNames(pid).filter("orvo"), QStringList{}) << "an error box for the good clip";
+
+        EXPECT_EQ(watch.ChildrenOf(pid), std::vector<std::string>{});
+        EXPECT_EQ(listener_->Accepted(), 0);
+        EXPECT_EQ(orvo.state(), QProcess::Running);
+    }
+
+};
+
+TEST_F(CommandLineRun, EachBadInputShowsOneBoxAndEachGoodOnePlays) {
+    const std::string url = "http://127.0.0.1:" + Port() + "/x.avi";
+    const std::string fifo = temp_->At("cli-fifo.avi");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    fs::create_directory(temp_->At("cli-folder.avi"));
+    const std::string odd = Copy("clip320.avi", "-cli odd\nname.avi");
+    Copy("clip320.avi", "-");
+    const Run runs[] = {
+        {{QString::fromStdString(temp_->Write("cli-empty.avi", ""))}, temp_->At("cli-empty.avi"), Expect::Error},
+        {{QString::fromStdString(temp_->Write("cli-random.mpg", RandomBytes(65536, 4)))},
+         temp_->At("cli-random.mpg"), Expect::Error},
+        {{QString::fromStdString(temp_->At("cli-folder.avi"))}, temp_->At("cli-folder.avi"), Expect::Error},
+        {{QString::fromStdString(fifo)}, fifo, Expect::Error},
+        // Relative, as typed: the name is a path in the working folder, not a URL.
+        {{QString::fromStdString(url)}, temp_->At("http:/127.0.0.1:" + Port() + "/x.avi"), Expect::Error},
+        {{"--", QString::fromStdString(odd)}, odd, Expect::Plays},
+        {{"-"}, temp_->At("-"), Expect::Plays},
+    };
+    Form1->hide();
+    for (const Run& r : runs) Check(r);
+    Form1->show();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return RunTestsInApplication(argc, argv); }

@@ -1,0 +1,164 @@
+#pragma once
+// Watches for what a player must never do with a file it is given: start a
+// process or connect to the network.
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace orvo::test {
+
+// Relative names are resolved against this folder while it lives.
+class CurrentDir {
+public:
+    explicit CurrentDir(const std::filesystem::path& dir) : saved_(std::filesystem::current_path()) {
+        std::filesystem::current_path(dir);
+    }
+    ~CurrentDir() { std::filesystem::current_path(saved_); }
+    CurrentDir(const CurrentDir&) = delete;
+    CurrentDir& operator=(const CurrentDir&) = delete;
+
+private:
+    std::filesystem::path saved_;
+};
+
+// A TCP listener on 127.0.0.1 that must see no connection.
+class Listener {
+public:
+    Listener() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(fd_, 16) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            throw std::runtime_error("cannot listen on 127.0.0.1");
+        port_ = ntohs(address.sin_port);
+    }
+    ~Listener() { ::close(fd_); }
+    Listener(const Listener&) = delete;
+    Listener& operator=(const Listener&) = delete;
+    int Port() const { return port_; }
+    // Connections that reached the listener since the last call.
+    int Accepted() const {
+        int count = 0;
+        for (int client; (client = ::accept(fd_, nullptr, nullptr)) >= 0; ++count) ::close(client);
+        return count;
+    }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+// Connects to the listener as a client would, to show that it would notice.
+inline bool ConnectTo(int port) {
+    const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    const bool ok = ::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(client);
+    return ok;
+}
+
+// Every process that descends from root while the watch lives, seen by a
+// thread that scans /proc all the time, so that a child that lives only for
+// a moment is caught too.
+class ChildWatch {
+public:
+    struct Process {
+        pid_t Pid, Parent;
+        std::string Name;
+    };
+
+    explicit ChildWatch(pid_t root = ::getpid()) : root_(root) {
+        Scan();
+        thread_ = std::thread([this] {
+            while (!stop_) {
+                Scan();
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+    }
+    ~ChildWatch() {
+        stop_ = true;
+        thread_.join();
+    }
+    ChildWatch(const ChildWatch&) = delete;
+    ChildWatch& operator=(const ChildWatch&) = delete;
+
+    // Processes seen whose parent is parent; "pid name" each.
+    std::vector<std::string> ChildrenOf(pid_t parent) const {
+        Scan();
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::vector<std::string> out;
+        for (const Process& p : seen_)
+            if (p.Parent == parent) out.push_back(std::to_string(p.Pid) + " " + p.Name);
+        return out;
+    }
+    std::vector<std::string> Children() const { return ChildrenOf(root_); }
+
+private:
+    void Scan() const {
+        DIR* proc = ::opendir("/proc");
+        if (!proc) return;
+        std::vector<Process> found;
+        while (const dirent* entry = ::readdir(proc)) {
+            char* end = nullptr;
+            const long pid = std::strtol(entry->d_name, &end, 10);
+            if (pid <= 0 || *end) continue;
+            std::ifstream in("/proc/" + std::string(entry->d_name) + "/stat");
+            std::string stat;
+            if (!std::getline(in, stat)) continue;
+            // "pid (name) state ppid ...": the name may hold spaces and brackets.
+            const auto open = stat.find('('), close = stat.rfind(')');
+            if (open == std::string::npos || close == std::string::npos || close < open) continue;
+            std::istringstream rest(stat.substr(close + 1));
+            char state = 0;
+            long parent = 0;
+            if (!(rest >> state >> parent)) continue;
+            found.push_back({pid_t(pid), pid_t(parent), stat.substr(open + 1, close - open - 1)});
+        }
+        ::closedir(proc);
+        std::lock_guard<std::mutex> lock(mutex_);
+        // Parents first is not the order of /proc: repeat until no new descendant comes.
+        for (bool more = true; more;) {
+            more = false;
+            for (const Process& p : found) {
+                if (known_.count(p.Pid)) continue;
+                if (p.Parent == root_ || known_.count(p.Parent)) {
+                    known_.insert(p.Pid);
+                    seen_.push_back(p);
+                    more = true;
+                }
+            }
+        }
+    }
+
+    const pid_t root_;
+    std::atomic<bool> stop_{false};
+    mutable std::mutex mutex_;
+    mutable std::set<pid_t> known_;
+    mutable std::vector<Process> seen_;
+    std::thread thread_;
+};
+
+}  // namespace orvo::test
