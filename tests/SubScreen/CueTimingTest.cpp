@@ -204,6 +204,56 @@ TEST(CueTiming, ANumberedBlockFileIsReportedOnceAndPassedOver) {
     Form1->SpeedButton4->Click();
 }
 
+// The recorder of the harness is swapped for one that, like a real box,
+// runs the loop while it is up, so ticks go on under it.
+TEST(CueTiming, BadNumbersInTheStoreNeverStackErrorBoxes) {
+    const std::string huge(4000, '9');
+    std::string manyBad;
+    for (int i = 0; i < 40; ++i) manyBad += "{x" + std::to_string(i) + "}{}\r\n";
+    const std::pair<const char*, std::string> stores[] = {
+        {"empty numbers", "{}{10}a\r\n{}{}b\r\n{5}{}c\r\n"},
+        {"letters", "{abc}{10}a\r\n{5}{x}b\r\n{1a}{2}c\r\n"},
+        {"overflow", "{2147483648}{1}a\r\n{-2147483649}{1}b\r\n{0}{99999999999999999999}c\r\n"},
+        {"huge", "{" + huge + "}{1}a\r\n{1}{" + huge + "}b\r\n"},
+        {"no fields", "просто текст\r\n\r\n}{\r\n"},
+        {"bad between good", "{0}{5}Хорошо\r\n{x}{10}a\r\n{12}{14}Тоже\r\n{}{}b\r\n{20}{22}Ещё\r\n"},
+        {"many bad", manyBad},
+    };
+    int ticks = 0;
+    const auto tick = Form1->Timer1->OnTimer;
+    Form1->Timer1->OnTimer = [&](QObject* s) {
+        ++ticks;
+        tick(s);
+    };
+    int mostUp = 0;
+    orvo::forms::SetErrorDisplayForTesting([&](const std::string& caption, const std::string& text) {
+        mostUp = std::max(mostUp, orvo::forms::ErrorBoxesUp());
+        Errors().push_back({caption, text});
+        const int at = ticks;
+        WaitUntil([&] { return ticks >= at + 5; });
+    });
+    for (const auto& [name, bytes] : stores) {
+        Errors().clear();
+        mostUp = 0;
+        OpenFile(Clip("clip320.avi"));
+        TurnOnSubtitles(WriteSubtitleFile("bad.sub", bytes));
+        Form1->Image3->Click();
+        // Every cue is passed, the bad ones one a tick once reported.
+        EXPECT_TRUE(WaitUntil([] { return CueIndex >= Form5->ListBox2->Count(); })) << name;
+        Form1->SpeedButton4->Click();
+        EXPECT_EQ(mostUp, 1) << name;
+        EXPECT_EQ(Errors().size(), 1u) << name << ": reported once a play";
+        if (!Errors().empty()) {
+            EXPECT_NE(Errors().front().Text.find("is not a valid integer value."), std::string::npos) << name;
+        }
+    }
+    Form1->Timer1->OnTimer = tick;
+    orvo::forms::SetErrorDisplayForTesting([](const std::string& caption, const std::string& text) {
+        Errors().push_back({caption, text});
+    });
+    Errors().clear();
+}
+
 TEST(CueTiming, Cp1251AndUtf8FilesShowTheSameText) {
     OpenFile(Clip("clip320.avi"));
     const std::pair<const char*, std::string> files[] = {
