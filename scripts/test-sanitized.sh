@@ -2,6 +2,8 @@
 # Builds the whole test suite with AddressSanitizer, LeakSanitizer and
 # UndefinedBehaviorSanitizer in build-asan and runs it. Any further arguments
 # go to ctest, e.g. `scripts/test-sanitized.sh -R 'Cue|LineList'` for a subset.
+# `scripts/test-sanitized.sh --core` builds and runs only the tests of the
+# pure core (line lists and stores, cue parsing, conversions), as CI does.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -14,7 +16,13 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DORVO_BUILD_BENCH=OFF \
   -DCMAKE_CXX_FLAGS="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
   -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined"
-cmake --build build-asan -j"$jobs"
+targets=()
+if [ "${1:-}" = "--core" ]; then
+  shift
+  targets=(--target common_test cue_parser_test)
+  set -- -R '^(common_test|cue_parser_test)$' "$@"
+fi
+cmake --build build-asan -j"$jobs" "${targets[@]}"
 # Leaks are reported for our code only; the suppressions name system libraries.
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0:strict_string_checks=0"
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
