@@ -57,9 +57,9 @@ drops_of() { # NAME LOG
     mpv-*) awk '/^bench-drops/ { split($2, d, "="); split($3, v, "="); n = d[2] + v[2]; found = 1 }
                 END { print found ? n : "?" }' "$2" ;;
     vlc-*) grep -cE 'too late to be displayed|dropping frame|discarded' "$2" ;;
-    # orvo prints its counts when it quits: a frame rendered but never
-    # painted is lost as surely as one the engine dropped.
-    orvo) awk '/^orvo frames:/ { gsub(/[,;]/, ""); n = $13 + $17 + ($4 - $8); found = 1 }
+    # orvo prints its counts when it quits: a frame rendered during playback
+    # but never painted is lost as surely as one the engine dropped.
+    orvo) awk '/^orvo frames:/ { gsub(/[,;]/, ""); n = $8 + ($10 - $12) + $17 + $21; found = 1 }
                END { print found ? n : "?" }' "$2" ;;
     *) echo "-" ;;
   esac

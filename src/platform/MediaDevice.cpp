@@ -199,13 +199,14 @@ MediaDevice::MediaDevice(Options options, QObject* parent)
 MediaDevice::~MediaDevice() {
     Close();
     const std::uint64_t rendered = renderer_ ? renderer_->RenderedCount() : 0;
+    const std::uint64_t lost = renderer_ ? renderer_->LostCount() : 0;
     DestroyCore();
     // For measurements: did every frame reach the screen?
     if (std::getenv("ORVO_FRAME_REPORT") && surface_)
         std::fprintf(stderr,
-                     "orvo frames: rendered %llu, handed %llu, painted %llu; "
+                     "orvo frames: rendered %llu, lost while playing %llu, handed %llu, painted %llu; "
                      "dropped by the engine %lld, by the decoder %lld\n",
-                     static_cast<unsigned long long>(rendered),
+                     static_cast<unsigned long long>(rendered), static_cast<unsigned long long>(lost),
                      static_cast<unsigned long long>(surface_->FrameCount()),
                      static_cast<unsigned long long>(surface_->PaintedCount()),
                      static_cast<long long>(engineDrops_), static_cast<long long>(decoderDrops_));

@@ -43,7 +43,7 @@ QImage AllocateFrame(QSize size) {
 }  // namespace
 
 MpvRenderer::MpvRenderer(mpv_handle* core, FrameReady frameReady)
-    : frameReady_(std::move(frameReady)) {
+    : frameReady_(std::move(frameReady)), core_(core) {
     std::promise<int> created;
     std::future<int> result = created.get_future();
     thread_ = std::thread([this, core, &created] { Run(core, &created); });
@@ -170,11 +170,12 @@ void MpvRenderer::Render(QSize size, std::uint64_t generation) {
     if (mpv_render_context_render(context_, params) < 0)
         return;
 
-    bool notify = false;
+    bool notify = false, replaced = false;
     {
         std::lock_guard lock(mutex_);
         if (generation != generation_)
             return;  // the file ended while this frame was drawn
+        replaced = serial_ != takenSerial_ && !latest_.isNull();
         std::swap(latest_, back_);
         ++serial_;
         rendered_.fetch_add(1, std::memory_order_relaxed);
@@ -182,6 +183,15 @@ void MpvRenderer::Render(QSize size, std::uint64_t generation) {
     }
     if (notify)
         frameReady_();
+    // A frame replaced before it was taken was never seen: while playing that
+    // is a lost frame; while paused or seeking it was only a redraw.
+    if (replaced) {
+        int paused = 1, seeking = 1;
+        mpv_get_property(core_, "pause", MPV_FORMAT_FLAG, &paused);
+        mpv_get_property(core_, "seeking", MPV_FORMAT_FLAG, &seeking);
+        if (!paused && !seeking)
+            lost_.fetch_add(1, std::memory_order_relaxed);
+    }
 }
 
 }  // namespace orvo

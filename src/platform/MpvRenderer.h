@@ -43,8 +43,10 @@ public:
     // GUI thread: the latest frame if it changed since the last call (a null
     // image after Clear).
     std::optional<QImage> TakeNewFrame();
-    // Any thread: frames rendered so far.
+    // Any thread: frames rendered so far, and those of them replaced by the
+    // next one during playback before the GUI thread took them.
     std::uint64_t RenderedCount() const { return rendered_.load(std::memory_order_relaxed); }
+    std::uint64_t LostCount() const { return lost_.load(std::memory_order_relaxed); }
 
 private:
     static void OnUpdate(void* self);
@@ -52,6 +54,7 @@ private:
     void Render(QSize size, std::uint64_t generation);
 
     FrameReady frameReady_;
+    mpv_handle* core_;
     mpv_render_context* context_ = nullptr;
     QImage back_;                          // render thread only
     std::uint64_t frameGeneration_ = ~0ull; // render thread only: generation of the last frame
@@ -69,6 +72,7 @@ private:
     std::uint64_t takenSerial_ = 0;
 
     std::atomic<std::uint64_t> rendered_{0};
+    std::atomic<std::uint64_t> lost_{0};
     std::thread thread_;
 };
 
