@@ -11,6 +11,8 @@
 #include <QTranslator>
 
 #include <csignal>
+#include <dlfcn.h>
+#include <thread>
 #include <cstdlib>
 #include <string>
 #include <fcntl.h>
@@ -34,6 +36,16 @@ void NoBusAutolaunch() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime && access((std::string(runtime) + "/bus").c_str(), F_OK) == 0) return;
     setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
+}
+
+// Reading the font configuration is the largest single cost before the
+// first window: it runs while Qt connects to the display. The library is
+// Qt's own, already loaded; where it is not, Qt reads the configuration.
+std::thread ReadFontConfigurationAside() {
+    using Init = int (*)();
+    const auto init = reinterpret_cast<Init>(dlsym(RTLD_DEFAULT, "FcInit"));
+    if (!init) return {};
+    return std::thread(init);
 }
 
 // A session's end or a kill sends SIGTERM: the loop ends as if the main
@@ -70,7 +82,9 @@ Application* Application::Instance() { return g_instance; }
 
 void Application::Initialize(int& argc, char** argv) {
     NoBusAutolaunch();
+    std::thread fonts = qApp ? std::thread() : ReadFontConfigurationAside();
     if (!qApp) qt_ = std::make_unique<QApplication>(argc, argv);
+    if (fonts.joinable()) fonts.join();
     QApplication::setQuitOnLastWindowClosed(false);
     // Qt's own dialogs (file, font, colour) speak the user's language, as a
     // system's dialogs would; our windows' texts are Russian in any case.

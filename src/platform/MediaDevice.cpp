@@ -261,6 +261,7 @@ void MediaDevice::Open() {
     DrainEvents();
     // The pause flag outlives files: a file opened after playback would play.
     mpv_set_property_string(core_, "pause", "yes");
+    pauseSent_ = true;
 
     const char* command[] = {"loadfile", path.c_str(), "replace", nullptr};
     mpv_node result{};
@@ -403,6 +404,7 @@ void MediaDevice::Play() {
         standPosition_ = 0;
     }
     const int rc = mpv_set_property_string(core_, "pause", "no");
+    pauseSent_ = false;
     if (rc < 0) {
         Record("play", rc);
         return;
@@ -420,6 +422,7 @@ void MediaDevice::Pause() {
     switch (mode_) {
     case MediaMode::Playing: {
         const int rc = mpv_set_property_string(core_, "pause", "yes");
+        pauseSent_ = rc >= 0;
         if (rc < 0) {
             Record("pause", rc);
             return;
@@ -430,6 +433,7 @@ void MediaDevice::Pause() {
     }
     case MediaMode::Paused: {
         const int rc = mpv_set_property_string(core_, "pause", "no");
+        pauseSent_ = false;
         if (rc < 0) {
             Record("resume", rc);
             Play();
@@ -450,6 +454,7 @@ void MediaDevice::Stop() {
     lastError_.clear();
     if (!entryEnded_) {
         const int rc = mpv_set_property_string(core_, "pause", "yes");
+        pauseSent_ = rc >= 0;
         if (rc < 0)
             Record("stop", rc);
         RefreshTimeFromEngine();
@@ -664,7 +669,10 @@ bool MediaDevice::SeekTo(int position) {
         lastError_ = "seek: the file is no longer loaded";
         return false;
     }
-    int rc = mpv_set_property_string(core_, "pause", "yes");
+    // The engine only ever pauses by itself (at the end), so a pause we sent
+    // last still holds and the round trip to the engine can be saved.
+    int rc = pauseSent_ ? 0 : mpv_set_property_string(core_, "pause", "yes");
+    pauseSent_ = rc >= 0;
     if (rc < 0)
         Record("seek", rc);
     double target = position / unitsPerSecond_;

@@ -128,6 +128,7 @@ private:
     MediaMode mode_ = MediaMode::NotReady;
     bool hasVideo_ = false;
     bool countsFrames_ = false;
+    bool pauseSent_ = true;          // the last pause flag we gave the engine
     std::int64_t engineDrops_ = 0;   // over every file played
     std::int64_t decoderDrops_ = 0;
     double unitsPerSecond_ = 1000.0;  // the frame rate, or 1000 for milliseconds
