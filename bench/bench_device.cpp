@@ -261,26 +261,32 @@ void SideBySide(MediaDevice& device) {
     const std::string clip = Clip("clip640.avi");
     BareEngine bare;
     std::puts("side by side with the bare engine, clip640.avi, A B A B (ms, median (min-max); ratio ours / bare)");
-    std::vector<double> ours, loaded, restarted, toLoaded, toRestart;
+    std::vector<double> ours, closing, loaded, restarted, toLoaded, toRestart, closedToRestart;
     for (int i = 0; i < 11; ++i) {
         device.SetFileName(clip);
         const auto start = Clock::now();
+        device.Close();  // what Open() does first, timed apart
+        const auto closed = Clock::now();
         device.Open();
         ours.push_back(Ms(Clock::now() - start));
+        closing.push_back(Ms(closed - start));
         const auto [l, r] = bare.Load(clip);
         loaded.push_back(l);
         restarted.push_back(r);
         toLoaded.push_back(ours.back() / l);
         toRestart.push_back(ours.back() / r);
+        closedToRestart.push_back((ours.back() - closing.back()) / r);
     }
     Row("open: Open() returns, length and size known", Spread(ours));
     Row("open: bare loadfile to FILE_LOADED", Spread(loaded));
     Row("open: bare loadfile to PLAYBACK_RESTART (first frame decoded)", Spread(restarted));
     Row("open ratio against FILE_LOADED", Spread(toLoaded));
     Row("open ratio against PLAYBACK_RESTART", Spread(toRestart));
+    Row("  of ours: stopping the file before (Close())", Spread(closing));
+    Row("  open ratio, the stop left out, against PLAYBACK_RESTART", Spread(closedToRestart));
 
     const int n = device.Length();
-    std::vector<double> seekOurs, seekBare, seekRatio;
+    std::vector<double> seekOurs, seekReturns, seekBare, seekRatio;
     unsigned seed = 777;
     int wrong = 0;
     for (int i = 0; i < 21; ++i) {
@@ -288,6 +294,7 @@ void SideBySide(MediaDevice& device) {
         const int target = 1 + int((seed >> 8) % unsigned(n - 2));
         const auto start = Clock::now();
         device.SetPosition(target);
+        seekReturns.push_back(Ms(Clock::now() - start));
         wrong += !WaitUntil([&] { return Shown(device) == target; });
         seekOurs.push_back(Ms(Clock::now() - start));
         const double b = bare.Seek(target, 25.0);
@@ -296,6 +303,7 @@ void SideBySide(MediaDevice& device) {
         seekRatio.push_back(seekOurs.back() / b);
     }
     Row(std::string("exact seek: to the frame on our surface") + (wrong ? " (SOME WRONG)" : ""), Spread(seekOurs));
+    Row("  of ours: SetPosition() returns (the engine's PLAYBACK_RESTART)", Spread(seekReturns));
     Row("exact seek: bare seek to the frame drawn", Spread(seekBare));
     Row("exact seek ratio", Spread(seekRatio));
 }
