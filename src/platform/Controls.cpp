@@ -131,14 +131,11 @@ QString Shown(const QString& line, bool accel) {
 // every digit a zero, so each pattern is shaped once.
 int Label::LineWidth(const QFontMetrics& fm, const QString& line) const {
     const QString shown = Shown(line, showAccel_);
+    const auto nonZeroDigit = [](QChar c) { return c >= QLatin1Char('1') && c <= QLatin1Char('9'); };
+    if (std::none_of(shown.cbegin(), shown.cend(), nonZeroDigit) || !UniformDigits(fm))
+        return fm.horizontalAdvance(shown);
     QString pattern = shown;
-    bool digits = false;
-    for (QChar& c : pattern)
-        if (c >= QLatin1Char('1') && c <= QLatin1Char('9')) {
-            c = QLatin1Char('0');
-            digits = true;
-        }
-    if (!digits || !UniformDigits(fm)) return fm.horizontalAdvance(shown);
+    std::replace_if(pattern.begin(), pattern.end(), nonZeroDigit, QLatin1Char('0'));
     if (widthCache_.size() > 64) widthCache_.clear();
     auto it = widthCache_.constFind(pattern);
     if (it == widthCache_.cend()) it = widthCache_.insert(pattern, fm.horizontalAdvance(pattern));

@@ -202,7 +202,7 @@ MediaDevice::~MediaDevice() {
     const std::uint64_t lost = renderer_ ? renderer_->LostCount() : 0;
     DestroyCore();
     // For measurements: did every frame reach the screen?
-    if (std::getenv("ORVO_FRAME_REPORT") && surface_)
+    if (FrameReportWanted() && surface_)
         std::fprintf(stderr,
                      "orvo frames: rendered %llu, lost while playing %llu, handed %llu, painted %llu; "
                      "dropped by the engine %lld, by the decoder %lld\n",
@@ -261,7 +261,7 @@ void MediaDevice::Open() {
     DrainEvents();
     // The pause flag outlives files: a file opened after playback would play.
     mpv_set_property_string(core_, "pause", "yes");
-    pauseSent_ = true;
+    NotePauseSent(true);
 
     const char* command[] = {"loadfile", path.c_str(), "replace", nullptr};
     mpv_node result{};
@@ -404,7 +404,7 @@ void MediaDevice::Play() {
         standPosition_ = 0;
     }
     const int rc = mpv_set_property_string(core_, "pause", "no");
-    pauseSent_ = false;
+    NotePauseSent(false);
     if (rc < 0) {
         Record("play", rc);
         return;
@@ -422,7 +422,7 @@ void MediaDevice::Pause() {
     switch (mode_) {
     case MediaMode::Playing: {
         const int rc = mpv_set_property_string(core_, "pause", "yes");
-        pauseSent_ = rc >= 0;
+        NotePauseSent(rc >= 0);
         if (rc < 0) {
             Record("pause", rc);
             return;
@@ -433,7 +433,7 @@ void MediaDevice::Pause() {
     }
     case MediaMode::Paused: {
         const int rc = mpv_set_property_string(core_, "pause", "no");
-        pauseSent_ = false;
+        NotePauseSent(false);
         if (rc < 0) {
             Record("resume", rc);
             Play();
@@ -454,7 +454,7 @@ void MediaDevice::Stop() {
     lastError_.clear();
     if (!entryEnded_) {
         const int rc = mpv_set_property_string(core_, "pause", "yes");
-        pauseSent_ = rc >= 0;
+        NotePauseSent(rc >= 0);
         if (rc < 0)
             Record("stop", rc);
         RefreshTimeFromEngine();
@@ -516,7 +516,22 @@ void MediaDevice::EnsureCore(const std::string& path) {
     core_ = core;
 }
 
+// Frames the renderer replaces count as lost only while the engine plays;
+// the render thread must not ask the engine itself.
+void MediaDevice::NotePauseSent(bool paused) {
+    pauseSent_ = paused;
+    if (renderer_)
+        renderer_->SetPlaying(!paused);
+}
+
+bool MediaDevice::FrameReportWanted() {
+    static const bool wanted = std::getenv("ORVO_FRAME_REPORT") != nullptr;
+    return wanted;
+}
+
 void MediaDevice::CountEngineDrops() {
+    if (!FrameReportWanted())
+        return;  // two round trips to the engine, for measurements only
     std::int64_t n = 0;
     if (mpv_get_property(core_, "frame-drop-count", MPV_FORMAT_INT64, &n) >= 0)
         engineDrops_ += n;
@@ -672,7 +687,7 @@ bool MediaDevice::SeekTo(int position) {
     // The engine only ever pauses by itself (at the end), so a pause we sent
     // last still holds and the round trip to the engine can be saved.
     int rc = pauseSent_ ? 0 : mpv_set_property_string(core_, "pause", "yes");
-    pauseSent_ = rc >= 0;
+    NotePauseSent(rc >= 0);
     if (rc < 0)
         Record("seek", rc);
     double target = position / unitsPerSecond_;

@@ -110,6 +110,8 @@ private:
     void ResetFileState();
     void ShowLatestFrame();
     void CountEngineDrops();
+    void NotePauseSent(bool paused);
+    static bool FrameReportWanted();
     void PlaceSurface();
 
     Options options_;

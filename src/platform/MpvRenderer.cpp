@@ -43,7 +43,7 @@ QImage AllocateFrame(QSize size) {
 }  // namespace
 
 MpvRenderer::MpvRenderer(mpv_handle* core, FrameReady frameReady)
-    : frameReady_(std::move(frameReady)), core_(core) {
+    : frameReady_(std::move(frameReady)) {
     std::promise<int> created;
     std::future<int> result = created.get_future();
     thread_ = std::thread([this, core, &created] { Run(core, &created); });
@@ -185,13 +185,8 @@ void MpvRenderer::Render(QSize size, std::uint64_t generation) {
         frameReady_();
     // A frame replaced before it was taken was never seen: while playing that
     // is a lost frame; while paused or seeking it was only a redraw.
-    if (replaced) {
-        int paused = 1, seeking = 1;
-        mpv_get_property(core_, "pause", MPV_FORMAT_FLAG, &paused);
-        mpv_get_property(core_, "seeking", MPV_FORMAT_FLAG, &seeking);
-        if (!paused && !seeking)
-            lost_.fetch_add(1, std::memory_order_relaxed);
-    }
+    if (replaced && playing_.load(std::memory_order_relaxed))
+        lost_.fetch_add(1, std::memory_order_relaxed);
 }
 
 }  // namespace orvo

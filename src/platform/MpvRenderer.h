@@ -47,6 +47,8 @@ public:
     // next one during playback before the GUI thread took them.
     std::uint64_t RenderedCount() const { return rendered_.load(std::memory_order_relaxed); }
     std::uint64_t LostCount() const { return lost_.load(std::memory_order_relaxed); }
+    // Any thread: whether the engine was last told to play.
+    void SetPlaying(bool on) { playing_.store(on, std::memory_order_relaxed); }
 
 private:
     static void OnUpdate(void* self);
@@ -54,7 +56,6 @@ private:
     void Render(QSize size, std::uint64_t generation);
 
     FrameReady frameReady_;
-    mpv_handle* core_;
     mpv_render_context* context_ = nullptr;
     QImage back_;                          // render thread only
     std::uint64_t frameGeneration_ = ~0ull; // render thread only: generation of the last frame
@@ -73,6 +74,7 @@ private:
 
     std::atomic<std::uint64_t> rendered_{0};
     std::atomic<std::uint64_t> lost_{0};
+    std::atomic<bool> playing_{false};
     std::thread thread_;
 };
 
