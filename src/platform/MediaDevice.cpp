@@ -7,6 +7,7 @@
 
 #include <mpv/client.h>
 
+#include <QGuiApplication>
 #include <QMetaObject>
 #include <QWidget>
 
@@ -219,6 +220,7 @@ void MediaDevice::SetDisplay(QWidget* panel) {
         surface_->setParent(panel);
     else
         surface_ = new VideoSurface(panel);
+    AttachSurfaceWindow();
     PlaceSurface();
     ShowLatestFrame();
 }
@@ -507,13 +509,28 @@ void MediaDevice::EnsureCore(const std::string& path) {
     mpv_set_wakeup_callback(
         core, [](void* self) { static_cast<MediaDevice*>(self)->OnWakeup(); }, this);
     try {
-        renderer_ = std::make_unique<MpvRenderer>(core, [this] {
-            QMetaObject::invokeMethod(this, [this] { ShowLatestFrame(); }, Qt::QueuedConnection);
-        });
+        renderer_ = std::make_unique<MpvRenderer>(
+            core,
+            [this] {
+                QMetaObject::invokeMethod(this, [this] { ShowLatestFrame(); },
+                                          Qt::QueuedConnection);
+            },
+            QGuiApplication::platformName() == QLatin1String("xcb"));
     } catch (const std::exception&) {
         fail("нет вывода изображения");
     }
     core_ = core;
+    AttachSurfaceWindow();
+}
+
+// On the direct path the surface is a native window inside the panel that
+// the render thread puts frames into; a new panel gives it a new window.
+void MediaDevice::AttachSurfaceWindow() {
+    if (!renderer_ || !renderer_->Direct() || !surface_ || !surface_->parentWidget())
+        return;
+    if (!surface_->Direct())
+        surface_->UseDirectOutput(renderer_->DirectStatus());
+    renderer_->SetWindow(surface_->NativeWindow());
 }
 
 // Frames the renderer replaces count as lost only while the engine plays;

@@ -113,6 +113,7 @@ private:
     void NotePauseSent(bool paused);
     static bool FrameReportWanted();
     void PlaceSurface();
+    void AttachSurfaceWindow();
 
     Options options_;
     std::string fileName_;

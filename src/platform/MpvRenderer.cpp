@@ -1,11 +1,16 @@
 #include "platform/MpvRenderer.h"
 
+#include "platform/ShmPresenter.h"
+
 #include <mpv/client.h>
 #include <mpv/render.h>
 
 #include <QtEndian>
 
+#include <poll.h>
 #include <pthread.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -42,14 +47,18 @@ QImage AllocateFrame(QSize size) {
 
 }  // namespace
 
-MpvRenderer::MpvRenderer(mpv_handle* core, FrameReady frameReady)
+MpvRenderer::MpvRenderer(mpv_handle* core, FrameReady frameReady, bool tryDirect)
     : frameReady_(std::move(frameReady)) {
+    wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wakeFd_ < 0)
+        throw std::runtime_error("render thread: no eventfd");
     std::promise<int> created;
     std::future<int> result = created.get_future();
-    thread_ = std::thread([this, core, &created] { Run(core, &created); });
+    thread_ = std::thread([this, core, tryDirect, &created] { Run(core, tryDirect, &created); });
     const int rc = result.get();
     if (rc < 0) {
         thread_.join();
+        ::close(wakeFd_);
         throw std::runtime_error(std::string("render context: ") + mpv_error_string(rc));
     }
 }
@@ -59,8 +68,22 @@ MpvRenderer::~MpvRenderer() {
         std::lock_guard lock(mutex_);
         quit_ = true;
     }
-    wake_.notify_one();
+    Wake();
     thread_.join();
+    ::close(wakeFd_);
+}
+
+void MpvRenderer::Wake() {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(wakeFd_, &one, sizeof one);
+}
+
+// Until the GUI, the engine or (on the direct path) the X server has news.
+void MpvRenderer::Sleep() {
+    pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {presenter_ ? presenter_->Fd() : -1, POLLIN, 0}};
+    ::poll(fds, presenter_ ? 2 : 1, -1);
+    std::uint64_t count = 0;
+    [[maybe_unused]] const ssize_t n = ::read(wakeFd_, &count, sizeof count);
 }
 
 void MpvRenderer::SetTargetSize(QSize size) {
@@ -72,14 +95,29 @@ void MpvRenderer::SetTargetSize(QSize size) {
         targetSize_ = size;
         sizeChanged_ = true;
     }
-    wake_.notify_one();
+    Wake();
+}
+
+void MpvRenderer::SetWindow(std::uint32_t window) {
+    {
+        std::lock_guard lock(mutex_);
+        if (window == window_)
+            return;
+        window_ = window;
+        windowChanged_ = true;
+    }
+    Wake();
 }
 
 void MpvRenderer::Clear() {
-    std::lock_guard lock(mutex_);
-    ++generation_;
-    latest_ = QImage();
-    ++serial_;
+    {
+        std::lock_guard lock(mutex_);
+        ++generation_;
+        latest_ = QImage();
+        ++serial_;
+        clearPending_ = true;
+    }
+    Wake();
 }
 
 std::optional<QImage> MpvRenderer::TakeNewFrame() {
@@ -97,32 +135,49 @@ void MpvRenderer::OnUpdate(void* self) {
         std::lock_guard lock(renderer->mutex_);
         renderer->updatePending_ = true;
     }
-    renderer->wake_.notify_one();
+    renderer->Wake();
 }
 
-void MpvRenderer::Run(mpv_handle* core, std::promise<int>* created) {
+void MpvRenderer::Run(mpv_handle* core, bool tryDirect, std::promise<int>* created) {
     pthread_setname_np(pthread_self(), "orvo/render");
     mpv_render_param params[] = {
         {MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_SW)},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
     const int rc = mpv_render_context_create(&context_, core, params);
+    if (rc >= 0 && tryDirect) {
+        auto state = std::make_shared<DirectState>();
+        presenter_ = ShmPresenter::Connect(state);
+        if (presenter_)
+            direct_ = std::move(state);
+    }
     created->set_value(rc);  // the constructor's promise is gone after this
     if (rc < 0)
         return;
     mpv_render_context_set_update_callback(context_, &MpvRenderer::OnUpdate, this);
 
-    std::unique_lock lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [this] { return quit_ || updatePending_ || sizeChanged_; });
+        const bool exposed = presenter_ && presenter_->HandleEvents();
+        std::unique_lock lock(mutex_);
         if (quit_)
             break;
         const bool update = std::exchange(updatePending_, false);
         const bool resized = std::exchange(sizeChanged_, false);
+        const bool cleared = std::exchange(clearPending_, false);
+        const bool windowChanged = std::exchange(windowChanged_, false);
+        const std::uint32_t window = window_;
         const QSize size = targetSize_;
         const std::uint64_t generation = generation_;
         lock.unlock();
 
+        if (!update && !resized && !cleared && !windowChanged && !exposed) {
+            Sleep();
+            continue;
+        }
+        if (presenter_ && windowChanged)
+            presenter_->SetWindow(window);
+        if (presenter_ && cleared)
+            presenter_->Blank();
         const bool newFrame =
             update && (mpv_render_context_update(context_) & MPV_RENDER_UPDATE_FRAME);
         if (newFrame)
@@ -130,26 +185,69 @@ void MpvRenderer::Run(mpv_handle* core, std::promise<int>* created) {
         // A resize redraws the frame on screen; after Clear there is none.
         if (newFrame || (resized && frameGeneration_ == generation))
             Render(size, generation);
-        lock.lock();
+        else if (presenter_ && (exposed || windowChanged))
+            presenter_->Repaint();
     }
-    lock.unlock();
     mpv_render_context_set_update_callback(context_, nullptr, nullptr);
     mpv_render_context_free(context_);
     context_ = nullptr;
+    presenter_.reset();
 }
 
 void MpvRenderer::Render(QSize size, std::uint64_t generation) {
     if (size.isEmpty()) {
-        // The engine waits for every frame to be taken; take it unseen.
-        int skip = 1;
-        mpv_render_param params[] = {
-            {MPV_RENDER_PARAM_SKIP_RENDERING, &skip},
-            {MPV_RENDER_PARAM_INVALID, nullptr},
-        };
-        mpv_render_context_render(context_, params);
+        SkipFrame();
         return;
     }
     size = size.boundedTo(QSize(kMaxSide, kMaxSide));
+    if (presenter_)
+        RenderToWindow(size, generation);
+    else
+        RenderToImage(size, generation);
+}
+
+// The engine waits for every frame to be taken; take it unseen.
+void MpvRenderer::SkipFrame() {
+    int skip = 1;
+    mpv_render_param params[] = {
+        {MPV_RENDER_PARAM_SKIP_RENDERING, &skip},
+        {MPV_RENDER_PARAM_INVALID, nullptr},
+    };
+    mpv_render_context_render(context_, params);
+}
+
+bool MpvRenderer::RenderInto(void* pixels, std::size_t stride, QSize size) {
+    int sizeParam[2] = {size.width(), size.height()};
+    mpv_render_param params[] = {
+        {MPV_RENDER_PARAM_SW_SIZE, sizeParam},
+        {MPV_RENDER_PARAM_SW_FORMAT, const_cast<char*>(kEngineFormat)},
+        {MPV_RENDER_PARAM_SW_STRIDE, &stride},
+        {MPV_RENDER_PARAM_SW_POINTER, pixels},
+        {MPV_RENDER_PARAM_INVALID, nullptr},
+    };
+    return mpv_render_context_render(context_, params) >= 0;
+}
+
+void MpvRenderer::RenderToWindow(QSize size, std::uint64_t generation) {
+    const auto buffer = presenter_->Acquire(size.width(), size.height());
+    if (!buffer) {
+        SkipFrame();
+        if (playing_.load(std::memory_order_relaxed))
+            lost_.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    if (!RenderInto(buffer->pixels, buffer->stride, size))
+        return;
+    {
+        std::lock_guard lock(mutex_);
+        if (generation != generation_)
+            return;  // the file ended while this frame was drawn
+    }
+    rendered_.fetch_add(1, std::memory_order_relaxed);
+    presenter_->Present(*buffer);
+}
+
+void MpvRenderer::RenderToImage(QSize size, std::uint64_t generation) {
     if (back_.size() != size || !back_.isDetached())
         back_ = AllocateFrame(size);
     // isDetached() is a relaxed read of the count the GUI thread dropped when
@@ -157,17 +255,7 @@ void MpvRenderer::Render(QSize size, std::uint64_t generation) {
     std::atomic_thread_fence(std::memory_order_acquire);
     if (back_.isNull())
         return;
-
-    int sizeParam[2] = {size.width(), size.height()};
-    std::size_t stride = std::size_t(back_.bytesPerLine());
-    mpv_render_param params[] = {
-        {MPV_RENDER_PARAM_SW_SIZE, sizeParam},
-        {MPV_RENDER_PARAM_SW_FORMAT, const_cast<char*>(kEngineFormat)},
-        {MPV_RENDER_PARAM_SW_STRIDE, &stride},
-        {MPV_RENDER_PARAM_SW_POINTER, back_.bits()},
-        {MPV_RENDER_PARAM_INVALID, nullptr},
-    };
-    if (mpv_render_context_render(context_, params) < 0)
+    if (!RenderInto(back_.bits(), std::size_t(back_.bytesPerLine()), size))
         return;
 
     bool notify = false, replaced = false;

@@ -1,14 +1,16 @@
 #pragma once
 // The engine's software renderer on a thread of its own. The GUI thread never
-// renders and never waits for a frame: it only takes the latest complete one.
+// renders and never waits for a frame. On an X server that shares memory with
+// us, frames go from the render thread straight into the video window; else
+// the GUI thread takes the latest complete one and paints it.
 #include <QImage>
 #include <QSize>
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -18,6 +20,9 @@ struct mpv_render_context;
 
 namespace orvo {
 
+class ShmPresenter;
+struct DirectState;
+
 class MpvRenderer {
 public:
     // Called on the render thread when a new frame is waiting to be taken;
@@ -26,8 +31,9 @@ public:
 
     // Creates the render context on the new thread; throws
     // std::runtime_error when the engine refuses it. Must exist before the
-    // engine loads a file, or the file plays without a picture.
-    MpvRenderer(mpv_handle* core, FrameReady frameReady);
+    // engine loads a file, or the file plays without a picture. With
+    // tryDirect, frames go straight to the X server when it can take them.
+    MpvRenderer(mpv_handle* core, FrameReady frameReady, bool tryDirect = false);
     // Frees the render context on its own thread, then joins it. Call before
     // the core is destroyed.
     ~MpvRenderer();
@@ -41,8 +47,13 @@ public:
     // Drops the frames of the file that ended; renders in flight are discarded.
     void Clear();
     // GUI thread: the latest frame if it changed since the last call (a null
-    // image after Clear).
+    // image after Clear). Never one on the direct path.
     std::optional<QImage> TakeNewFrame();
+    // Whether frames go straight into a window, and what it shows.
+    bool Direct() const { return direct_ != nullptr; }
+    std::shared_ptr<const DirectState> DirectStatus() const { return direct_; }
+    // Direct path: the X window frames are put into (0 for none).
+    void SetWindow(std::uint32_t window);
     // Any thread: frames rendered so far, and those of them replaced by the
     // next one during playback before the GUI thread took them.
     std::uint64_t RenderedCount() const { return rendered_.load(std::memory_order_relaxed); }
@@ -52,19 +63,30 @@ public:
 
 private:
     static void OnUpdate(void* self);
-    void Run(mpv_handle* core, std::promise<int>* created);
+    void Wake();
+    void Sleep();
+    void Run(mpv_handle* core, bool tryDirect, std::promise<int>* created);
     void Render(QSize size, std::uint64_t generation);
+    void SkipFrame();
+    bool RenderInto(void* pixels, std::size_t stride, QSize size);
+    void RenderToImage(QSize size, std::uint64_t generation);
+    void RenderToWindow(QSize size, std::uint64_t generation);
 
     FrameReady frameReady_;
     mpv_render_context* context_ = nullptr;
+    int wakeFd_ = -1;
+    std::shared_ptr<DirectState> direct_;     // set before the constructor returns
+    std::unique_ptr<ShmPresenter> presenter_;  // render thread only
     QImage back_;                          // render thread only
     std::uint64_t frameGeneration_ = ~0ull; // render thread only: generation of the last frame
 
     std::mutex mutex_;
-    std::condition_variable wake_;
     bool quit_ = false;
     bool updatePending_ = false;
     bool sizeChanged_ = false;
+    bool clearPending_ = false;
+    bool windowChanged_ = false;
+    std::uint32_t window_ = 0;
     bool notifyPending_ = false;
     QSize targetSize_;
     std::uint64_t generation_ = 0;

@@ -1,30 +1,47 @@
 #pragma once
-// The plain widget the media device's picture appears in. It paints the
-// latest complete frame the render thread produced; it never renders itself.
+// The plain widget the media device's picture appears in. It never renders
+// itself. On the direct path it is a native X window the render thread puts
+// frames into; otherwise it paints the latest complete frame it was handed.
 #include <QImage>
 #include <QWidget>
 
+#include <cstdint>
+#include <memory>
+
 namespace orvo {
+
+struct DirectState;
 
 class VideoSurface : public QWidget {
     Q_OBJECT
 public:
     explicit VideoSurface(QWidget* parent = nullptr);
 
+    // Makes the surface a native window of its own that frames are put into
+    // from outside; Qt paints nothing there from then on.
+    void UseDirectOutput(std::shared_ptr<const DirectState> state);
+    bool Direct() const { return direct_ != nullptr; }
+    // The X window frames are put into (created on the first call).
+    std::uint32_t NativeWindow();
+
     // GUI thread. A null image clears the surface to black.
     void ShowFrame(QImage frame);
 
-    // The frame being shown (shares its pixels; null when there is none).
-    QImage Frame() const { return frame_; }
+    // The frame being shown (null when there is none). On the direct path it
+    // is read back from the X server, as the window shows it.
+    QImage Frame() const;
     // How many frames have been handed to the surface so far, and how many
     // of them were painted; a frame replaced before its paint is lost.
-    quint64 FrameCount() const { return frameCount_; }
-    quint64 PaintedCount() const { return paintedCount_; }
+    quint64 FrameCount() const;
+    quint64 PaintedCount() const;
+
+    QPaintEngine* paintEngine() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    std::shared_ptr<const DirectState> direct_;
     QImage frame_;
     quint64 frameCount_ = 0;
     quint64 paintedCount_ = 0;

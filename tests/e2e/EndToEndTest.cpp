@@ -37,7 +37,7 @@ QRect Geometry(const QString& window);
 
 // Mapped windows of the program (xdotool also lists the root window).
 QStringList VisibleWindows(qint64 pid) {
-    const QString out = XDoOutput({"search", "--onlyvisible", "--pid", QString::number(pid), "--name", ""});
+    const QString out = XDoOutput({"search", "--maxdepth", "1", "--onlyvisible", "--pid", QString::number(pid), "--name", ""});
     QStringList windows;
     for (const QString& w : out.split('\n', Qt::SkipEmptyParts)) {
         const bool root = XDoOutput({"getwindowname", w}).isEmpty() &&
