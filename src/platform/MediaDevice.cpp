@@ -375,6 +375,12 @@ int MediaDevice::Position() {
     // device stands where it was sent.
     if (standing_)
         return standPosition_;
+    // Read when asked: watching the time would wake this thread for every frame.
+    if (mode_ == MediaMode::Playing && !eofReached_) {
+        double time = 0;
+        if (mpv_get_property(core_, "time-pos", MPV_FORMAT_DOUBLE, &time) >= 0)
+            timePos_ = time;
+    }
     if (eofReached_)
         return length_;  // exactly the length, so the tick's end test holds
     return std::clamp(ToUnits(std::max(timePos_, 0.0)), 0, std::max(length_ - 1, 0));
@@ -502,7 +508,6 @@ void MediaDevice::EnsureCore(const std::string& path) {
         fail("видеодвижок не принимает настройку ao");
     if (mpv_initialize(core) < 0)
         fail("видеодвижок не запускается");
-    mpv_observe_property(core, kTimePos, "time-pos", MPV_FORMAT_DOUBLE);
     mpv_observe_property(core, kEofReached, "eof-reached", MPV_FORMAT_FLAG);
     mpv_observe_property(core, kFrameCount, "estimated-frame-count", MPV_FORMAT_INT64);
     mpv_observe_property(core, kDuration, "duration", MPV_FORMAT_DOUBLE);
@@ -608,10 +613,6 @@ void MediaDevice::HandleEvent(const mpv_event& event) {
     if (event.event_id == MPV_EVENT_PROPERTY_CHANGE) {
         const auto* property = static_cast<mpv_event_property*>(event.data);
         switch (event.reply_userdata) {
-        case kTimePos:
-            if (property->format == MPV_FORMAT_DOUBLE)
-                timePos_ = *static_cast<double*>(property->data);
-            break;
         case kEofReached:
             if (property->format == MPV_FORMAT_FLAG) {
                 eofReached_ = *static_cast<int*>(property->data) != 0;

@@ -92,7 +92,7 @@ public:
     bool EnginePaused() const;
 
 private:
-    enum Observed : std::uint64_t { kTimePos = 1, kEofReached, kFrameCount, kDuration };
+    enum Observed : std::uint64_t { kEofReached = 1, kFrameCount, kDuration };
 
     void RequireOpen() const;
     void EnsureCore(const std::string& path);

@@ -195,14 +195,13 @@ std::optional<ShmPresenter::Buffer> ShmPresenter::Acquire(int width, int height)
 
 void ShmPresenter::Present(const Buffer& buffer) {
     shown_ = buffer.segment;
-    state_->showing.store(true, std::memory_order_relaxed);
     PutSegment(shown_, true);
     xcb_flush(connection_);
 }
 
 void ShmPresenter::Blank() {
     shown_ = -1;
-    state_->showing.store(false, std::memory_order_relaxed);
+    state_->shownSize.store(0, std::memory_order_relaxed);
     FillBlack();
     xcb_flush(connection_);
 }
@@ -237,9 +236,14 @@ void ShmPresenter::FillBlack() {
 }
 
 void ShmPresenter::Finished(const Put& put) {
+    const Segment& s = segments_[std::size_t(put.segment)];
     --segments_[std::size_t(put.segment)].inFlight;
-    if (put.fresh)
-        state_->shown.fetch_add(1, std::memory_order_relaxed);
+    if (!put.fresh)
+        return;
+    state_->shown.fetch_add(1, std::memory_order_relaxed);
+    if (put.segment == shown_)
+        state_->shownSize.store(std::uint64_t(s.width) << 32 | std::uint32_t(s.height),
+                                std::memory_order_relaxed);
 }
 
 bool ShmPresenter::HandleEvents() {

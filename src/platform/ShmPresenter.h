@@ -17,7 +17,9 @@ namespace orvo {
 
 // What the GUI side may read of the direct path, from any thread.
 struct DirectState {
-    std::atomic<bool> showing{false};      // a frame (not black) is in the window
+    // Width << 32 | height of the frame the server last drew into the
+    // window; 0 while the window is black.
+    std::atomic<std::uint64_t> shownSize{0};
     std::atomic<std::uint64_t> put{0};     // new frames put into the window
     std::atomic<std::uint64_t> shown{0};   // of them, those the server has drawn
 };

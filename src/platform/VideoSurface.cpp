@@ -83,9 +83,13 @@ void VideoSurface::ShowFrame(QImage frame) {
 QImage VideoSurface::Frame() const {
     if (!direct_)
         return frame_;
-    if (!direct_->showing.load(std::memory_order_relaxed) || !isVisible() || !screen())
+    // The frame the server last drew, as the window holds it; a frame drawn
+    // before a resize sits in the corner until the next one comes.
+    const std::uint64_t size = direct_->shownSize.load(std::memory_order_relaxed);
+    if (!size || !isVisible() || !screen())
         return {};
-    return screen()->grabWindow(internalWinId()).toImage();
+    const QRect frame(0, 0, int(size >> 32), int(size & 0xffffffffu));
+    return screen()->grabWindow(internalWinId()).toImage().copy(frame & rect());
 }
 
 quint64 VideoSurface::FrameCount() const {
