@@ -211,10 +211,16 @@ TEST(Controller, PlayPutsTheVideoWindowTopLeftAndTheSubtitleWindowInFront) {
     RoutedClick(Form2, QPoint(160, 120));
     EXPECT_EQ(Form1->Label2->Caption(), "Пауза");
     EXPECT_EQ(Form1->MediaPlayer1->Mode(), MediaMode::Paused);
-    WaitTicks(2);   // a frame already on its way may still arrive
+    // A frame already on its way may still arrive; once settled the picture
+    // is the paused position's frame, and it stands over the ticks that follow.
+    const int paused = Form1->MediaPlayer1->Position();
+    ASSERT_TRUE(WaitUntil([] { return ShownFrame() == Form1->MediaPlayer1->Position(); }))
+        << "shows " << ShownFrame() << " at " << Form1->MediaPlayer1->Position();
     const int standing = ShownFrame();
+    EXPECT_EQ(standing, paused);
     WaitTicks(6);
     EXPECT_EQ(ShownFrame(), standing);
+    EXPECT_EQ(Form1->MediaPlayer1->Position(), standing);
     RoutedClick(Form2, QPoint(160, 120));
     EXPECT_EQ(Form1->Label2->Caption(), "Игра");
     ASSERT_TRUE(WaitUntil([&] { return ShownFrame() > standing + 2; }));
@@ -332,18 +338,22 @@ TEST_F(WithScriptedDevice, TickMovesTheThumbAndShowsTheLengthOfThatTick) {
     EXPECT_TRUE(Errors().empty());
 }
 
-TEST_F(WithScriptedDevice, PressesPastTheTracksEndDoNothingOnLongMedia) {
-    device->ForcedLength = 1000;
-    OpenFile(Clip("clip320.avi"));
-    ASSERT_EQ(Form1->MediaLength, 1000);
-    device->ForcedLength.reset();
+TEST(Controller, PressesPastTheTracksEndDoNothingOnLongMedia) {
+    OpenFile(Clip("clip640-20s.avi"));
+    ASSERT_EQ(Form1->MediaLength, 500);   // at least the divisor, 282
     for (int x = 283; x <= 288; ++x) {
         SeekAt(x);
         EXPECT_EQ(Current(), Stopped()) << x;
-        EXPECT_EQ(device->MediaDevice::Position(), 0) << x;
+        EXPECT_EQ(Form1->MediaPlayer1->Position(), 0) << x;
+        EXPECT_EQ(Form1->MediaPlayer1->Mode(), MediaMode::Stopped) << x;
     }
+    // 282 is the length itself: the play that follows starts over.
     SeekAt(282);
     EXPECT_EQ(Current(), Playing());
+    ASSERT_TRUE(WaitUntil([] { return Form1->MediaPlayer1->Position() > 2; }));
+    EXPECT_LT(Form1->MediaPlayer1->Position(), 250);
+    Stop();
+    EXPECT_TRUE(Errors().empty());
 }
 
 TEST_F(WithScriptedDevice, ADeviceThatNeverReachesTheLengthKeepsPlaying) {

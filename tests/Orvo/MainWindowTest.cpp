@@ -54,15 +54,21 @@ TEST(MainWindow, DragRuleFollowsWhereThePointerCameFrom) {
         {"Shape1", Form1->Shape1, true}, {"Shape2", Form1->Shape2, true},  {"Label1", Form1->Label1, false},
         {"Image2", Form1->Image2, false}, {"Label3", Form1->Label3, false}, {"Label2", Form1->Label2, false},
     };
+    // What the move onto the landing does to OverControl; a press drags
+    // exactly when OverControl is false then.
+    enum class OnMove { Keeps, Clears, Sets };
     struct Landing {
         const char* name;
         QPoint at;
-        bool passive;   // a press here drags whenever OverControl is false
+        OnMove move;
     };
     const Landing landings[] = {
-        {"background", {300, 40}, true},  {"Shape3", {40, 80}, true},   {"Label1", Centre(Form1->Label1), true},
-        {"Image2", Centre(Form1->Image2), true}, {"Label3", Centre(Form1->Label3), true},
-        {"Label2", Centre(Form1->Label2), true},
+        {"background", {300, 40}, OnMove::Keeps},          {"Shape3", {40, 80}, OnMove::Keeps},
+        {"Label1", Centre(Form1->Label1), OnMove::Clears}, {"Image2", Centre(Form1->Image2), OnMove::Clears},
+        {"Label3", Centre(Form1->Label3), OnMove::Clears}, {"Label2", Centre(Form1->Label2), OnMove::Keeps},
+        // The thumb is an active control: the move onto it sets the flag, so
+        // its press never drags, and it has no press of its own.
+        {"Shape2", Centre(Form1->Shape2), OnMove::Sets},
     };
     for (const auto& origin : origins) {
         for (const auto& landing : landings) {
@@ -70,10 +76,7 @@ TEST(MainWindow, DragRuleFollowsWhereThePointerCameFrom) {
             Form1->OverControl = false;   // start afresh
             if (origin.control) RoutedMove(Form1, Centre(origin.control));
             // The origin's own effect, then the move onto the landing control (which may change it).
-            const bool after = landing.name == std::string("Label1") || landing.name == std::string("Image2") ||
-                                       landing.name == std::string("Label3")
-                                   ? false
-                                   : origin.setsOverControl;
+            const bool after = landing.move == OnMove::Keeps ? origin.setsOverControl : landing.move == OnMove::Sets;
             RoutedMove(Form1, landing.at);
             EXPECT_EQ(Form1->OverControl, after) << what;
 
@@ -83,7 +86,7 @@ TEST(MainWindow, DragRuleFollowsWhereThePointerCameFrom) {
             RoutedMove(Form1, landing.at + QPoint(5, 3));
             // Where the pointer now is, in the coordinates of a window that may have moved with it.
             RoutedRelease(Form1, landing.at + QPoint(5, 3) - (Form1->pos() - start));
-            const bool drags = landing.passive && !after;
+            const bool drags = !after;
             EXPECT_EQ(Form1->pos() != start, drags) << what;
             if (drags) {
                 EXPECT_EQ(Form1->pos(), start + QPoint(5, 3)) << what;
@@ -92,6 +95,7 @@ TEST(MainWindow, DragRuleFollowsWhereThePointerCameFrom) {
             if (landing.name == std::string("Label2")) {
                 EXPECT_EQ(Form6->isVisible(), !drags) << what;
             }
+            EXPECT_EQ(Form1->Label2->Caption(), "Стоп") << what << ": nothing played or sought";
             Form1->move(184, 112);
         }
     }

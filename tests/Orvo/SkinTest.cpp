@@ -1,5 +1,6 @@
 // The main control window as it looks on a real X server, against reference
-// pictures. ORVO_UPDATE_REFERENCES=1 writes the references anew.
+// pictures. ORVO_UPDATE_REFERENCES=1 writes the references anew and reports
+// the test as skipped.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -50,9 +51,10 @@ void ExpectLooksLike(const QString& name, double tolerance) {
     shot = Screenshot();
     QDir().mkpath(QStringLiteral(ORVO_CLIPS_DIR "/../screenshots"));
     shot.save(QStringLiteral(ORVO_CLIPS_DIR "/../screenshots/") + name);
+    // Writing the references compares nothing, so the run says it was skipped.
     if (qEnvironmentVariableIsSet("ORVO_UPDATE_REFERENCES")) {
         ASSERT_TRUE(shot.save(kReferences + name));
-        return;
+        GTEST_SKIP() << "wrote " << name.toStdString() << "; nothing was compared";
     }
     const QImage reference(kReferences + name);
     ASSERT_FALSE(reference.isNull()) << name.toStdString();

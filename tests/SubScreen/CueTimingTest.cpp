@@ -99,10 +99,11 @@ TEST(CueTiming, CuesAppearAndClearWithTheFrameOnScreen) {
         const std::string at = "tick " + std::to_string(i) + " at frame " + std::to_string(t.Position);
         // Cues lie far apart, so the text of a tick is the cue its position falls in.
         EXPECT_EQ(t.Caption, TextAt(t.Position)) << at;
-        // The picture on the surface is within a tick of the position read.
-        if (t.Frame >= 0) {
-            EXPECT_LE(std::abs(t.Frame - t.Position), 4) << at;
-        }
+        // Every tick finds a whole frame of the clip on the surface, and the
+        // picture only moves on. How far it trails the position depends on
+        // the machine's load; the exact match is checked paused, below.
+        EXPECT_GE(t.Frame, 0) << at;
+        EXPECT_GE(t.Frame, ticks[i - 1].Frame) << at;
         ExpectPlacedAtTheBottomCentre(t.Window);
         shown.insert(t.Caption);
     }
@@ -112,6 +113,21 @@ TEST(CueTiming, CuesAppearAndClearWithTheFrameOnScreen) {
     EXPECT_EQ(last.Caption, "");
     EXPECT_EQ(last.Window.size(), Form6->Label1->TextExtent());
     EXPECT_EQ(last.CueIndex, 3);
+
+    // Paused inside a cue: once the picture has settled on the paused
+    // position, the tick shows exactly that frame's cue.
+    SeekToFrame(15);
+    Form1->Image4->Click();
+    ASSERT_EQ(Form1->Label2->Caption(), "Пауза");
+    ASSERT_TRUE(WaitUntil([] {
+        return DecodeFrameNumber(Form1->MediaPlayer1->Surface()->Frame()) == Form1->MediaPlayer1->Position();
+    }));
+    const auto paused = RecordTicks([](const auto& t) { return t.size() >= 2; });
+    const TickRecord& settled = paused.back();
+    EXPECT_EQ(settled.Frame, settled.Position);
+    EXPECT_EQ(settled.Caption, TextAt(settled.Position)) << "at frame " << settled.Position;
+    EXPECT_GE(settled.Position, 15);
+    ExpectPlacedAtTheBottomCentre(settled.Window);
 
     // Cancel while shown leaves the window up with its last text.
     Form5->Button4->Click();
@@ -256,16 +272,24 @@ TEST(CueTiming, BadNumbersInTheStoreNeverStackErrorBoxes) {
 
 TEST(CueTiming, Cp1251AndUtf8FilesShowTheSameText) {
     OpenFile(Clip("clip320.avi"));
-    const std::pair<const char*, std::string> files[] = {
-        {"utf8.sub", "{0}{1000}Привет, мир\r\n"},
-        {"cp1251.sub", "{0}{1000}\xCF\xF0\xE8\xE2\xE5\xF2, \xEC\xE8\xF0\r\n"},
+    struct File {
+        const char* name;
+        std::string text;   // the cue's bytes, as the file holds them
+    };
+    const File files[] = {
+        {"utf8.sub", "Привет, мир"},
+        {"cp1251.sub", "\xCF\xF0\xE8\xE2\xE5\xF2, \xEC\xE8\xF0"},
     };
     std::vector<QImage> looks;
-    for (const auto& [name, bytes] : files) {
-        TurnOnSubtitles(WriteSubtitleFile(name, bytes));
+    for (const auto& [name, text] : files) {
+        TurnOnSubtitles(WriteSubtitleFile(name, "{0}{1000}" + text + "\r\n"));
         Form1->Image3->Click();
         Form1->Image4->Click();
-        RecordTicks([](const auto& t) { return t.size() >= 2; });
+        const auto ticks = RecordTicks([](const auto& t) { return t.size() >= 2; });
+        // The cue is on: the label holds the file's bytes as they are, and
+        // the drawing reads both code pages alike.
+        EXPECT_EQ(ticks.back().Caption, text) << name;
+        EXPECT_EQ(Form6->Label1->Caption(), text) << name;
         ASSERT_TRUE(WaitExposed(Form6));
         looks.push_back(Form6->grab().toImage());
         Form1->SpeedButton4->Click();

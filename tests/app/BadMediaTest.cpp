@@ -28,6 +28,7 @@
 #include "support/AppHarness.h"
 #include "support/FrameCode.h"
 #include "support/NoEscape.h"
+#include "support/OtherUser.h"
 
 namespace fs = std::filesystem;
 using namespace orvo::test;
@@ -111,26 +112,6 @@ struct Case {
     std::string shown;  // the full path the box names
     bool asOtherUser = false;
 };
-
-// Effective user nobody for the time of one open: root reads a file of mode
-// 000, so only another user shows the refusal.
-class OtherUser {
-public:
-    OtherUser() {
-        if (::geteuid() == 0) dropped_ = ::setegid(65534) == 0 && ::seteuid(65534) == 0;
-    }
-    ~OtherUser() {
-        if (dropped_) {
-            EXPECT_EQ(::seteuid(0), 0);
-            EXPECT_EQ(::setegid(0), 0);
-        }
-    }
-    bool Dropped() const { return dropped_; }
-
-private:
-    bool dropped_ = false;
-};
-
 
 // Plays what is open; true once the position has been seen moving.
 bool PlaysOn() {

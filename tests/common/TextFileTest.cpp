@@ -11,6 +11,7 @@
 
 #include "common/Errors.h"
 #include "common/LineList.h"
+#include "support/OtherUser.h"
 
 namespace fs = std::filesystem;
 
@@ -60,12 +61,18 @@ TEST_F(TextFileTest, ReadFailuresNameThePath) {
               "Cannot open file " + missing);
     EXPECT_EQ(MessageOf<orvo::EFOpenError>([&] { orvo::ReadWholeFile(dir.string()); }),
               "Cannot open file " + dir.string());
-    if (::geteuid() != 0) {   // root reads everything
-        { std::ofstream(Path("locked"), std::ios::binary) << "x"; }
-        fs::permissions(Path("locked"), fs::perms::none);
-        EXPECT_EQ(MessageOf<orvo::EFOpenError>([&] { orvo::ReadWholeFile(Path("locked")); }),
-                  "Cannot open file " + Path("locked"));
-    }
+
+    // Only the file's own mode refuses: the folder and a readable twin let the other user in.
+    fs::permissions(dir, fs::perms::group_exec | fs::perms::others_exec, fs::perm_options::add);
+    { std::ofstream(Path("open"), std::ios::binary) << "y"; }
+    fs::permissions(Path("open"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    { std::ofstream(Path("locked"), std::ios::binary) << "x"; }
+    fs::permissions(Path("locked"), fs::perms::none);
+    orvo::test::OtherUser other;
+    if (!other.Active()) GTEST_SKIP() << "cannot read as a user other than root, who reads every file";
+    EXPECT_EQ(orvo::ReadWholeFile(Path("open")), "y");
+    EXPECT_EQ(MessageOf<orvo::EFOpenError>([&] { orvo::ReadWholeFile(Path("locked")); }),
+              "Cannot open file " + Path("locked"));
 }
 
 TEST_F(TextFileTest, WriteReplacesWholeFileAndLeavesNoTemporary) {

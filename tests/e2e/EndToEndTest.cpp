@@ -9,7 +9,6 @@
 #include <QProcess>
 #include <QScreen>
 #include <QTest>
-#include <QThread>
 
 #include "support/FrameCode.h"
 
@@ -95,6 +94,35 @@ public:
     QProcess process;
 };
 
+// The window that has the X input focus, as the server names it.
+QString FocusedWindow() { return XDoOutput({"getwindowfocus", "-f"}); }
+
+// The one mapped window of the program that is none of those known.
+QString NewWindow(qint64 pid, const QStringList& known) {
+    QStringList others;
+    for (const QString& w : VisibleWindows(pid))
+        if (!known.contains(w)) others << w;
+    return others.size() == 1 ? others.front() : QString();
+}
+
+// A dialog takes typed keys once the server has given it the focus.
+void WaitDialogFocused(qint64 pid, const QStringList& known) {
+    QString dialog;
+    ASSERT_TRUE(WaitUntil([&] { return !(dialog = NewWindow(pid, known)).isEmpty(); }));
+    ASSERT_TRUE(WaitUntil([&] { return FocusedWindow() == dialog; }))
+        << "focus on " << FocusedWindow().toStdString() << ", dialog " << dialog.toStdString();
+}
+
+// Points of the control window's bar that show nothing but its light blue
+// background, relative to the window: all of them are that blue on screen
+// exactly when the window lies in front of whatever is behind it.
+bool ControlWindowOnTop(const QRect& main) {
+    const QImage shot = Screen(main);
+    for (const QPoint p : {QPoint(250, 45), QPoint(300, 45), QPoint(330, 50), QPoint(50, 88)})
+        if (shot.pixel(p) != qRgb(166, 202, 240)) return false;
+    return true;
+}
+
 // Frame numbers of the picture the video window shows, read from the screen.
 int ShownFrame(const QRect& picture) { return orvo::test::DecodeFrameNumber(Screen(picture)); }
 
@@ -119,7 +147,7 @@ TEST(EndToEnd, OpenPlayFullScreenStopAndExit) {
     // Ctrl+O opens the file dialog; a typed path and Enter open the clip.
     Key(main, "ctrl+o");
     ASSERT_TRUE(WaitUntil([&] { return VisibleWindows(orvo.Pid()).size() == 2; }));
-    QThread::msleep(300);   // the dialog's name field takes the focus once shown
+    WaitDialogFocused(orvo.Pid(), {main});
     ASSERT_EQ(XDo({"type", "--delay", "5", Clip("clip320.avi")}), 0);
     ASSERT_EQ(XDo({"key", "Return"}), 0);
     ASSERT_TRUE(WaitUntil([&] { return !WindowNamed(orvo.Pid(), "Orvo Player 0.9 - [").isEmpty(); }));
@@ -178,7 +206,7 @@ TEST(EndToEnd, AFileOnTheCommandLinePlaysAtOnceWithSubtitles) {
     const QRect dialogRect = Geometry(dialog);
     ClickAt(dialogRect.topLeft() + QPoint(8 + 37, 8 + 12));   // "Из файла"
     ASSERT_TRUE(WaitUntil([&] { return VisibleWindows(orvo.Pid()).size() == 4; }));
-    QThread::msleep(300);
+    WaitDialogFocused(orvo.Pid(), {main, video, dialog});
     ASSERT_EQ(XDo({"type", "--delay", "5", QStringLiteral(ORVO_DEMO_DIR "/demo.sub")}), 0);
     ASSERT_EQ(XDo({"key", "Return"}), 0);
     ASSERT_TRUE(WaitUntil([&] { return VisibleWindows(orvo.Pid()).size() == 3; }));
@@ -198,9 +226,13 @@ TEST(EndToEnd, AFileOnTheCommandLinePlaysAtOnceWithSubtitles) {
     const QRect sub = Geometry(subtitles);
     EXPECT_EQ(sub.bottom() + 1, 360);
     EXPECT_NEAR(sub.center().x(), 320, 1);
-    // "Основная форма" brings the control window in front of the picture for the picture's sake.
+    // Play left the picture in front of the control window, which it covers;
+    // "Основная форма" brings the control window to the front. (Key gives the
+    // window the focus itself, which raises nothing, so only the screen tells.)
+    ASSERT_TRUE(Geometry(video).contains(mainRect));
+    EXPECT_FALSE(ControlWindowOnTop(mainRect));
     Key(main, "ctrl+m");
-    QThread::msleep(300);
+    EXPECT_TRUE(WaitUntil([&] { return ControlWindowOnTop(mainRect); }));
     Screen(QRect(0, 0, 1024, 768)).save(kShots + "e2e-subtitles.png");
 }
 

@@ -323,13 +323,23 @@ TEST(InputBoxTest, OkYieldsTheTextCancelTheInitialOne) {
 
 TEST(FontDialogTest, PicksFaceColourAndEffects) {
     FontDialog dialog;
-    const TextFont start{MakeFont("MS Sans Serif", 32), clWhite};
     struct Case {
         bool accept;
         TColor color;
-        bool underline;
+        bool startUnderlined;
+        bool underline;   // the box as the user leaves it
     };
-    for (const Case& c : {Case{false, clRed, true}, Case{true, clYellow, true}}) {
+    const Case cases[] = {
+        {false, clRed, false, true},   // cancel keeps the font as given
+        {true, clYellow, false, true},
+        {true, clRed, true, false},    // an underline given can be taken off
+        {true, clYellow, true, true},  // and kept
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "accept " << c.accept << ", underlined " << c.startUnderlined
+                                          << " -> " << c.underline);
+        TextFont start{MakeFont("MS Sans Serif", 32), clWhite};
+        start.Font.setUnderline(c.startUnderlined);
         dialog.SetFont(start);
         auto drive = OnModal<QDialog>([&](QDialog* dlg) {
             auto* colors = dlg->findChild<QComboBox*>("color");
@@ -338,8 +348,14 @@ TEST(FontDialogTest, PicksFaceColourAndEffects) {
             EXPECT_EQ(colors->currentData().toInt(), clWhite);
             EXPECT_EQ(colors->count(), 16);
             colors->setCurrentIndex(colors->findData(c.color));
+            int boxes = 0;
             for (QCheckBox* box : faces->findChildren<QCheckBox*>())
-                if (box->text().contains("Underline")) box->click();
+                if (box->text().contains("Underline")) {
+                    ++boxes;
+                    EXPECT_EQ(box->isChecked(), c.startUnderlined);
+                    if (box->isChecked() != c.underline) box->click();
+                }
+            EXPECT_EQ(boxes, 1);
             auto* buttons = dlg->findChild<QDialogButtonBox*>();
             QTest::mouseClick(buttons->button(c.accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel), Qt::LeftButton);
         });

@@ -4,6 +4,7 @@
 #include "support/FrameCode.h"
 #include "support/GuiTest.h"
 #include "support/NoEscape.h"
+#include "support/OtherUser.h"
 
 #include <gtest/gtest.h>
 
@@ -305,7 +306,10 @@ TEST_F(MediaDeviceTest, PauseTogglesByTheDevicesOwnMode) {
     EXPECT_EQ(device_.Mode(), MediaMode::Paused);
     EXPECT_TRUE(device_.EnginePaused());
     const int paused = device_.Position();
-    EXPECT_TRUE(WaitUntil([&] { return std::abs(Shown() - paused) <= 1; }));
+    // A frame already on its way may still be painted; once settled the
+    // picture is the frame the position names, and the position has not moved.
+    EXPECT_TRUE(WaitUntil([&] { return Shown() == device_.Position(); })) << "shows " << Shown();
+    EXPECT_EQ(Shown(), paused);
     EXPECT_EQ(device_.Position(), paused);
 
     device_.Pause();
@@ -380,11 +384,19 @@ TEST_F(MediaDeviceTest, EachBrokenInputRaisesOneClearErrorAndLeavesNoDeviceOpen)
 }
 
 TEST_F(MediaDeviceTest, AFileWithoutReadPermissionIsRefused) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads every file";
     TempDir temp;
+    // Only the file's own mode refuses: the folder and a readable twin let the other user in.
+    fs::permissions(temp.Path(), fs::perms::group_exec | fs::perms::others_exec, fs::perm_options::add);
+    const std::string readable = temp.CopyClip("clip320.avi", "readable.avi");
+    fs::permissions(readable, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     const std::string path = temp.CopyClip("clip320.avi", "locked.avi");
     fs::permissions(path, fs::perms::none);
+    test::OtherUser other;
+    if (!other.Active())
+        GTEST_SKIP() << "cannot open as a user other than root, who reads every file";
+    OpenFile(readable);
+    EXPECT_TRUE(device_.IsOpen());
+    EXPECT_EQ(device_.Length(), 100);
     device_.SetFileName(path);
     EXPECT_EQ(NoDeviceError([&] { device_.Open(); }),
               "Не удаётся открыть файл «" + path + "»: нет доступа к файлу");

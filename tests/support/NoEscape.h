@@ -143,7 +143,13 @@ private:
         for (bool more = true; more;) {
             more = false;
             for (const Process& p : found) {
-                if (known_.count(p.Pid)) continue;
+                if (known_.count(p.Pid)) {
+                    // A child caught between fork and exec still bears its
+                    // parent's name: keep the latest, the program it became.
+                    for (Process& s : seen_)
+                        if (s.Pid == p.Pid && s.Parent == p.Parent) s.Name = p.Name;
+                    continue;
+                }
                 if (p.Parent == root_ || known_.count(p.Parent)) {
                     known_.insert(p.Pid);
                     seen_.push_back(p);
