@@ -152,9 +152,19 @@ void ShmPresenter::SetWindow(std::uint32_t window) {
         gc_ = 0;
     }
     window_ = window;
+    windowWidth_ = windowHeight_ = 0;
     if (window_) {
-        const std::uint32_t events = XCB_EVENT_MASK_EXPOSURE;
+        // Its size changes come from the GUI's connection, so they may reach
+        // the server after a frame put for the new size: that frame is cut
+        // and put again on the exposure that follows.
+        const std::uint32_t events = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
         xcb_change_window_attributes(connection_, window_, XCB_CW_EVENT_MASK, &events);
+        if (xcb_get_geometry_reply_t* geometry =
+                xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window_), nullptr)) {
+            windowWidth_ = geometry->width;
+            windowHeight_ = geometry->height;
+            std::free(geometry);
+        }
         gc_ = xcb_generate_id(connection_);
         const std::uint32_t values[] = {blackPixel_, 0};
         xcb_create_gc(connection_, gc_, window_, XCB_GC_FOREGROUND | XCB_GC_GRAPHICS_EXPOSURES,
@@ -222,7 +232,8 @@ void ShmPresenter::PutSegment(int index, bool fresh) {
         connection_, window_, gc_, std::uint16_t(s.stride / 4), std::uint16_t(s.height), 0, 0,
         std::uint16_t(s.width), std::uint16_t(s.height), 0, 0, depth_,
         XCB_IMAGE_FORMAT_Z_PIXMAP, 1, s.id, 0);
-    puts_.push_back(Put{cookie.sequence, index, fresh});
+    const bool whole = windowWidth_ == s.width && windowHeight_ == s.height;
+    puts_.push_back(Put{cookie.sequence, index, fresh, whole});
     ++s.inFlight;
     if (fresh)
         state_->put.fetch_add(1, std::memory_order_relaxed);
@@ -236,12 +247,11 @@ void ShmPresenter::FillBlack() {
 }
 
 void ShmPresenter::Finished(const Put& put) {
-    const Segment& s = segments_[std::size_t(put.segment)];
-    --segments_[std::size_t(put.segment)].inFlight;
-    if (!put.fresh)
-        return;
-    state_->shown.fetch_add(1, std::memory_order_relaxed);
-    if (put.segment == shown_)
+    Segment& s = segments_[std::size_t(put.segment)];
+    --s.inFlight;
+    if (put.fresh)
+        state_->shown.fetch_add(1, std::memory_order_relaxed);
+    if (put.segment == shown_ && put.whole)
         state_->shownSize.store(std::uint64_t(s.width) << 32 | std::uint32_t(s.height),
                                 std::memory_order_relaxed);
 }
@@ -276,6 +286,12 @@ bool ShmPresenter::ReadEvents() {
             while (!puts_.empty() && AtOrBefore(puts_.front().sequence, sequence)) {
                 Finished(puts_.front());
                 puts_.pop_front();
+            }
+        } else if (type == XCB_CONFIGURE_NOTIFY) {
+            const auto* configure = reinterpret_cast<xcb_configure_notify_event_t*>(event);
+            if (configure->window == window_) {
+                windowWidth_ = configure->width;
+                windowHeight_ = configure->height;
             }
         } else if (type == XCB_EXPOSE) {
             const auto* expose = reinterpret_cast<xcb_expose_event_t*>(event);

@@ -71,6 +71,7 @@ private:
         unsigned int sequence;
         int segment;
         bool fresh;  // a new frame, not a repaint
+        bool whole;  // the window had the frame's size when it was put
     };
 
     ShmPresenter(xcb_connection_t* connection, std::uint8_t depth, std::uint32_t blackPixel,
@@ -90,6 +91,7 @@ private:
     std::shared_ptr<DirectState> state_;
     std::uint32_t window_ = 0;
     std::uint32_t gc_ = 0;
+    int windowWidth_ = 0, windowHeight_ = 0;  // as the server last told us
     std::vector<Segment> segments_;
     std::deque<Put> puts_;  // in the order the server answers them
     int shown_ = -1;        // segment holding the frame in the window

@@ -5,6 +5,7 @@
 #include "support/GuiTest.h"
 #include "support/NoEscape.h"
 #include "support/OtherUser.h"
+#include "support/SurfacePicture.h"
 
 #include <gtest/gtest.h>
 
@@ -39,6 +40,7 @@ namespace {
 using test::CurrentDir;
 using test::DecodeFrameNumber;
 using test::Listener;
+using test::ShownPicture;
 
 std::string Clip(const std::string& name) { return std::string(ORVO_CLIPS_DIR) + "/" + name; }
 
@@ -135,7 +137,7 @@ protected:
         VideoSurface* surface = device_.Surface();
         if (!surface || surface->Frame().isNull())
             return -1;
-        return DecodeFrameNumber(surface->grab());
+        return DecodeFrameNumber(ShownPicture(surface));
     }
     bool WaitShown(int frame) { return WaitUntil([&] { return Shown() == frame; }, 10000); }
 
@@ -537,7 +539,7 @@ TEST_F(MediaDeviceTest, TheDisplayRectangleStretchesThePicture) {
     ASSERT_TRUE(WaitShown(5));
     VideoSurface* surface = device_.Surface();
     // At the natural size x = 48 lies in bar 1, which is black.
-    EXPECT_LT(qGray(surface->grab().toImage().pixel(48, 120)), 64);
+    EXPECT_LT(qGray(ShownPicture(surface).pixel(48, 120)), 64);
 
     struct Case {
         DisplayRect rect;
@@ -559,7 +561,7 @@ TEST_F(MediaDeviceTest, TheDisplayRectangleStretchesThePicture) {
         // Rendered at the rectangle's size, so painting is 1:1.
         const QSize size(c.rect.Right, c.rect.Bottom);
         ASSERT_TRUE(WaitUntil([&] { return surface->Frame().size() == size; }));
-        const QImage shown = surface->grab().toImage();
+        const QImage shown = ShownPicture(surface);
         EXPECT_EQ(shown.size(), size);
         EXPECT_EQ(DecodeFrameNumber(shown), 5);
         EXPECT_GT(qGray(shown.pixel(c.whiteX, shown.height() / 2)), 192);
@@ -570,6 +572,58 @@ TEST_F(MediaDeviceTest, TheDisplayRectangleStretchesThePicture) {
     OpenFile(Clip("clip320.avi"));
     EXPECT_EQ(surface->geometry(), QRect(0, 0, 320, 240));
     EXPECT_TRUE(WaitUntil([&] { return surface->Frame().size() == QSize(320, 240); }));
+}
+
+// On an X server the frames go from the render thread straight into a window
+// of the surface's own; elsewhere the surface paints what it is handed.
+TEST_F(MediaDeviceTest, FramesTakeTheDirectPathOnAnXServer) {
+    const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
+    OpenFile(Clip("clip640.avi"));
+    VideoSurface* surface = device_.Surface();
+    EXPECT_EQ(surface->Direct(), x11);
+    EXPECT_EQ(surface->testAttribute(Qt::WA_NativeWindow), x11);
+    if (!x11)
+        GTEST_SKIP() << "no X server: the surface paints";
+    // The panel stays Qt's own: only the surface has a window.
+    EXPECT_FALSE(panel_.testAttribute(Qt::WA_NativeWindow));
+
+    // Playing costs the GUI thread nothing per frame: no call is queued to
+    // the device while frames go by.
+    struct Counter : QObject {
+        int calls = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            calls += event->type() == QEvent::MetaCall;
+            return false;
+        }
+    } counter;
+    device_.installEventFilter(&counter);
+    const quint64 before = surface->PaintedCount();
+    device_.Play();
+    ASSERT_TRUE(WaitUntil([&] { return surface->PaintedCount() >= before + 50; }));
+    device_.Pause();
+    device_.removeEventFilter(&counter);
+    EXPECT_LT(counter.calls, 5) << "calls queued to the GUI thread for 50 frames";
+    EXPECT_TRUE(WaitUntil([&] { return surface->FrameCount() == surface->PaintedCount(); }))
+        << surface->FrameCount() << " frames put, " << surface->PaintedCount() << " drawn";
+}
+
+// A window laid over the picture and taken away again leaves the picture
+// as it was, whether paused or stopped.
+TEST_F(MediaDeviceTest, ThePictureComesBackWhenAWindowOverItGoes) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "no windows to lay over one another";
+    OpenFile(Clip("clip640.avi"));
+    device_.SetPosition(37);
+    ASSERT_TRUE(WaitShown(37));
+    QWidget cover;
+    cover.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    cover.setGeometry(panel_.geometry());
+    cover.setStyleSheet("background: rgb(128, 128, 128)");
+    cover.show();
+    ASSERT_TRUE(WaitUntil([&] { return Shown() == -1; })) << "the cover never hid the picture";
+    cover.hide();
+    EXPECT_TRUE(WaitShown(37));
+    EXPECT_EQ(device_.Position(), 37);
 }
 
 TEST_F(MediaDeviceTest, SoundOnlyCountsMillisecondsAndHasNoRectangle) {
@@ -628,7 +682,7 @@ TEST(MediaDeviceLifetime, APanelDestroyedFirstTakesTheSurfaceAndANewPanelGetsOne
     ASSERT_NE(device.Surface(), nullptr);
     EXPECT_EQ(device.Surface()->parentWidget(), &panel);
     device.SetPosition(30);
-    EXPECT_TRUE(WaitUntil([&] { return DecodeFrameNumber(device.Surface()->grab()) == 30; }));
+    EXPECT_TRUE(WaitUntil([&] { return DecodeFrameNumber(ShownPicture(device.Surface())) == 30; }));
 }
 
 }  // namespace
