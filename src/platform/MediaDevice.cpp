@@ -83,8 +83,15 @@ constexpr const char* kEngineOptions[][2] = {
     {"hr-seek-demuxer-offset", "1"},
     {"audio-fallback-to-null", "yes"},  // no sound card: the picture plays on
     {"audio-client-name", "Orvo Player"},
+    // Two decoder threads until the picture's size is known (see
+    // ChooseDecoderThreads).
     {"vd-lavc-threads", "2"},
 };
+
+// A second decoder thread costs about a tenth more CPU on pictures up to
+// PAL size, which one thread decodes with room to spare even on two cores;
+// larger ones need the second thread there.
+constexpr std::int64_t kOneThreadPixels = 720 * 576;
 
 [[noreturn]] void FailOpen(const std::string& path, const std::string& cause) {
     // Shown as the captions show the name, so that bytes that are not UTF-8
@@ -511,6 +518,8 @@ void MediaDevice::EnsureCore(const std::string& path) {
     mpv_observe_property(core, kEofReached, "eof-reached", MPV_FORMAT_FLAG);
     mpv_observe_property(core, kFrameCount, "estimated-frame-count", MPV_FORMAT_INT64);
     mpv_observe_property(core, kDuration, "duration", MPV_FORMAT_DOUBLE);
+    // Called once the file's tracks are known and before its decoders start.
+    mpv_hook_add(core, kPreloadedHook, "on_preloaded", 0);
     mpv_set_wakeup_callback(
         core, [](void* self) { static_cast<MediaDevice*>(self)->OnWakeup(); }, this);
     try {
@@ -610,6 +619,13 @@ bool MediaDevice::WaitFor(double seconds, const std::function<bool(const mpv_eve
 }
 
 void MediaDevice::HandleEvent(const mpv_event& event) {
+    if (event.event_id == MPV_EVENT_HOOK) {
+        const auto* hook = static_cast<mpv_event_hook*>(event.data);
+        if (event.reply_userdata == kPreloadedHook)
+            ChooseDecoderThreads();
+        mpv_hook_continue(core_, hook->id);  // the engine waits until it is answered
+        return;
+    }
     if (event.event_id == MPV_EVENT_PROPERTY_CHANGE) {
         const auto* property = static_cast<mpv_event_property*>(event.data);
         switch (event.reply_userdata) {
@@ -653,6 +669,28 @@ void MediaDevice::HandleEvent(const mpv_event& event) {
             Record("playback", end->error);
         else
             lastError_ = "playback: the engine dropped the file";
+    }
+}
+
+// For the file being loaded, by the size of its first picture track.
+void MediaDevice::ChooseDecoderThreads() {
+    std::int64_t count = 0;
+    mpv_get_property(core_, "track-list/count", MPV_FORMAT_INT64, &count);
+    for (std::int64_t i = 0; i < count; ++i) {
+        const std::string track = "track-list/" + std::to_string(i) + "/";
+        char* type = nullptr;
+        if (mpv_get_property(core_, (track + "type").c_str(), MPV_FORMAT_STRING, &type) < 0)
+            continue;
+        const bool video = std::string_view(type) == "video";
+        mpv_free(type);
+        if (!video)
+            continue;
+        std::int64_t width = 0, height = 0;
+        mpv_get_property(core_, (track + "demux-w").c_str(), MPV_FORMAT_INT64, &width);
+        mpv_get_property(core_, (track + "demux-h").c_str(), MPV_FORMAT_INT64, &height);
+        const bool small = width > 0 && height > 0 && width * height <= kOneThreadPixels;
+        mpv_set_property_string(core_, "file-local-options/vd-lavc-threads", small ? "1" : "2");
+        return;
     }
 }
 

@@ -92,7 +92,7 @@ public:
     bool EnginePaused() const;
 
 private:
-    enum Observed : std::uint64_t { kEofReached = 1, kFrameCount, kDuration };
+    enum Observed : std::uint64_t { kEofReached = 1, kFrameCount, kDuration, kPreloadedHook };
 
     void RequireOpen() const;
     void EnsureCore(const std::string& path);
@@ -103,6 +103,7 @@ private:
     // Handles events until done(event) is true or the time is up.
     bool WaitFor(double seconds, const std::function<bool(const mpv_event&)>& done);
     void ReadLengthAndUnit();
+    void ChooseDecoderThreads();
     int ToUnits(double seconds) const;
     void RefreshTimeFromEngine();
     bool SeekTo(int position);

@@ -63,6 +63,10 @@ ORVO_FORWARD(int, mpv_set_property_string, (mpv_handle * ctx, const char* name, 
 ORVO_FORWARD(int, mpv_observe_property, (mpv_handle * ctx, uint64_t id, const char* name, mpv_format format),
              (ctx, id, name, format))
 ORVO_FORWARD(void, mpv_set_wakeup_callback, (mpv_handle * ctx, void (*cb)(void*), void* d), (ctx, cb, d))
+ORVO_FORWARD(void, mpv_free, (void* data), (data))
+ORVO_FORWARD(int, mpv_hook_add, (mpv_handle * ctx, uint64_t id, const char* name, int priority),
+             (ctx, id, name, priority))
+ORVO_FORWARD(int, mpv_hook_continue, (mpv_handle * ctx, uint64_t id), (ctx, id))
 ORVO_FORWARD(mpv_event*, mpv_wait_event, (mpv_handle * ctx, double timeout), (ctx, timeout))
 ORVO_FORWARD(int, mpv_render_context_create, (mpv_render_context * *res, mpv_handle* mpv, mpv_render_param* params),
              (res, mpv, params))
