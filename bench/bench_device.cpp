@@ -11,7 +11,6 @@
 #include <mpv/render.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 #include <QWidget>
@@ -20,6 +19,7 @@
 #include <condition_variable>
 #include <initializer_list>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <chrono>
@@ -48,17 +48,40 @@ std::string Clip(const char* name) { return std::string(ORVO_CLIPS_DIR) + "/" + 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 double Us(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
 
-bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 20000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QEventLoop loop;  // wakes for the posted frame at once, polls every ms
-        QTimer::singleShot(1, &loop, &QEventLoop::quit);
-        loop.exec();
+// Ends a wait when the surface is about to paint and the condition holds:
+// every frame handed to the surface asks for a paint, so this is the frame's
+// own arrival, as the bare engine's render thread notifying its waiter is.
+class PaintWatch : public QObject {
+public:
+    PaintWatch(const std::function<bool()>& condition, QEventLoop& loop) : condition_(condition), loop_(loop) {}
+    std::optional<Clock::time_point> met;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (!met && event->type() == QEvent::Paint && condition_()) {
+            met = Clock::now();
+            loop_.quit();
+        }
+        return false;
     }
-    return true;
+
+private:
+    const std::function<bool()>& condition_;
+    QEventLoop& loop_;
+};
+
+// When the condition first held on the surface; nothing after the timeout.
+std::optional<Clock::time_point> WaitForSurface(MediaDevice& device, const std::function<bool()>& condition,
+                                                int timeoutMs = 20000) {
+    if (condition())
+        return Clock::now();
+    QEventLoop loop;
+    PaintWatch watch(condition, loop);
+    device.Surface()->installEventFilter(&watch);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);  // the timeout only, not a poll
+    loop.exec();
+    device.Surface()->removeEventFilter(&watch);
+    return watch.met;
 }
 
 void RunEventLoopFor(int ms) {
@@ -81,7 +104,7 @@ struct Stats {
 };
 
 void Row(const std::string& what, const std::string& value) {
-    std::printf("  %-58s %s\n", what.c_str(), value.c_str());
+    std::printf("  %-68s %s\n", what.c_str(), value.c_str());
 }
 
 std::string Fmt(const char* format, double a, double b = 0, double c = 0) {
@@ -154,9 +177,30 @@ public:
         mpv_terminate_destroy(core_);
     }
 
-    // loadfile, then until FILE_LOADED and until PLAYBACK_RESTART.
+    // stop, until the END_FILE it brings (what our Close() waits for); 0 when
+    // nothing is loaded, -1 when the engine fails.
+    double Stop() {
+        if (!loaded_)
+            return 0;
+        const char* command[] = {"stop", nullptr};
+        const auto start = Clock::now();
+        if (mpv_command(core_, command) < 0)
+            return -1;
+        for (;;) {
+            const mpv_event* event = mpv_wait_event(core_, 10);
+            if (event->event_id == MPV_EVENT_END_FILE) {
+                loaded_ = false;
+                return Ms(Clock::now() - start);
+            }
+            if (event->event_id == MPV_EVENT_NONE)
+                return -1;
+        }
+    }
+    // loadfile, then until FILE_LOADED and until PLAYBACK_RESTART. Called
+    // after Stop(), so that the unloading of the file before is not inside.
     std::pair<double, double> Load(const std::string& path) {
         const char* command[] = {"loadfile", path.c_str(), "replace", nullptr};
+        loaded_ = true;  // even a failed load leaves an entry to stop
         const auto start = Clock::now();
         mpv_command(core_, command);
         double loaded = -1;
@@ -247,6 +291,7 @@ private:
     std::condition_variable wake_, drawn_;
     bool quit_ = false, update_ = false;
     int shown_ = -1;
+    bool loaded_ = false;
 };
 
 std::string Spread(std::vector<double> v) {
@@ -256,53 +301,97 @@ std::string Spread(std::vector<double> v) {
     return Fmt("%.3f (%.3f-%.3f)", v[v.size() / 2], v.front(), v.back());
 }
 
-// Ours and the bare engine in turn, A B A B, on the same file.
+// Ours and the bare engine in turn, A B A B, on the same file. A pair in
+// which either side failed is left out of every row, and counted.
 void SideBySide(MediaDevice& device) {
     const std::string clip = Clip("clip640.avi");
     BareEngine bare;
     std::puts("side by side with the bare engine, clip640.avi, A B A B (ms, median (min-max); ratio ours / bare)");
-    std::vector<double> ours, closing, loaded, restarted, toLoaded, toRestart, closedToRestart;
+    // Untimed: the first open of each side creates its engine.
+    device.SetFileName(clip);
+    device.Open();
+    bare.Stop();
+    bare.Load(clip);
+
+    std::vector<double> closing, opening, bareStop, loaded, restarted;
+    std::vector<double> withStop, withoutStop, toLoaded, stopRatio;
+    int oursFailed = 0, bareFailed = 0;
     for (int i = 0; i < 11; ++i) {
         device.SetFileName(clip);
+        bool oursOk = true;
         const auto start = Clock::now();
-        device.Close();  // what Open() does first, timed apart
-        const auto closed = Clock::now();
-        device.Open();
-        ours.push_back(Ms(Clock::now() - start));
+        auto closed = start;
+        try {
+            device.Close();  // what Open() does first, timed apart
+            closed = Clock::now();
+            device.Open();
+        } catch (const std::exception&) {
+            oursOk = false;
+        }
+        const auto end = Clock::now();
+        const double s = bare.Stop();
+        const auto [l, r] = s < 0 ? std::pair{-1.0, -1.0} : bare.Load(clip);
+        const bool bareOk = s >= 0 && l > 0 && r > 0;
+        oursFailed += !oursOk;
+        bareFailed += !bareOk;
+        if (!oursOk || !bareOk)
+            continue;
         closing.push_back(Ms(closed - start));
-        const auto [l, r] = bare.Load(clip);
+        opening.push_back(Ms(end - closed));
+        bareStop.push_back(s);
         loaded.push_back(l);
         restarted.push_back(r);
-        toLoaded.push_back(ours.back() / l);
-        toRestart.push_back(ours.back() / r);
-        closedToRestart.push_back((ours.back() - closing.back()) / r);
+        withStop.push_back((closing.back() + opening.back()) / (s + r));
+        withoutStop.push_back(opening.back() / r);
+        toLoaded.push_back(opening.back() / l);
+        if (s > 0)
+            stopRatio.push_back(closing.back() / s);
     }
-    Row("open: Open() returns, length and size known", Spread(ours));
-    Row("open: bare loadfile to FILE_LOADED", Spread(loaded));
-    Row("open: bare loadfile to PLAYBACK_RESTART (first frame decoded)", Spread(restarted));
-    Row("open ratio against FILE_LOADED", Spread(toLoaded));
-    Row("open ratio against PLAYBACK_RESTART", Spread(toRestart));
-    Row("  of ours: stopping the file before (Close())", Spread(closing));
-    Row("  open ratio, the stop left out, against PLAYBACK_RESTART", Spread(closedToRestart));
+    std::vector<double> oursWhole, bareWhole;
+    for (std::size_t i = 0; i < closing.size(); ++i) {
+        oursWhole.push_back(closing[i] + opening[i]);
+        bareWhole.push_back(bareStop[i] + restarted[i]);
+    }
+    Row(Fmt("pairs: %.0f of 11 (ours failed %.0f, bare failed %.0f)", double(closing.size()), oursFailed,
+            bareFailed),
+        "");
+    Row("open with the stop before: Close() + Open()", Spread(oursWhole));
+    Row("open with the stop before: bare stop + loadfile to PLAYBACK_RESTART", Spread(bareWhole));
+    Row("  ratio", Spread(withStop));
+    Row("open alone: Open() after Close(), length and size known", Spread(opening));
+    Row("open alone: bare loadfile after stop, to FILE_LOADED", Spread(loaded));
+    Row("open alone: bare loadfile after stop, to PLAYBACK_RESTART", Spread(restarted));
+    Row("  ratio against FILE_LOADED", Spread(toLoaded));
+    Row("  ratio against PLAYBACK_RESTART", Spread(withoutStop));
+    Row("stop: Close()", Spread(closing));
+    Row("stop: bare stop to END_FILE", Spread(bareStop));
+    Row("  ratio", Spread(stopRatio));
 
     const int n = device.Length();
     std::vector<double> seekOurs, seekReturns, seekBare, seekRatio;
     unsigned seed = 777;
-    int wrong = 0;
+    oursFailed = bareFailed = 0;
     for (int i = 0; i < 21; ++i) {
         seed = seed * 1103515245u + 12345u;
         const int target = 1 + int((seed >> 8) % unsigned(n - 2));
         const auto start = Clock::now();
         device.SetPosition(target);
-        seekReturns.push_back(Ms(Clock::now() - start));
-        wrong += !WaitUntil([&] { return Shown(device) == target; });
-        seekOurs.push_back(Ms(Clock::now() - start));
+        const double returned = Ms(Clock::now() - start);
+        const auto shown = WaitForSurface(device, [&] { return Shown(device) == target; });
         const double b = bare.Seek(target, 25.0);
-        wrong += b < 0;
+        oursFailed += !shown;
+        bareFailed += b < 0;
+        if (!shown || b < 0)
+            continue;
+        seekReturns.push_back(returned);
+        seekOurs.push_back(Ms(*shown - start));
         seekBare.push_back(b);
         seekRatio.push_back(seekOurs.back() / b);
     }
-    Row(std::string("exact seek: to the frame on our surface") + (wrong ? " (SOME WRONG)" : ""), Spread(seekOurs));
+    Row(Fmt("seek pairs: %.0f of 21 (ours failed %.0f, bare failed %.0f)", double(seekOurs.size()), oursFailed,
+            bareFailed),
+        "");
+    Row("exact seek: to the frame on our surface", Spread(seekOurs));
     Row("  of ours: SetPosition() returns (the engine's PLAYBACK_RESTART)", Spread(seekReturns));
     Row("exact seek: bare seek to the frame drawn", Spread(seekBare));
     Row("exact seek ratio", Spread(seekRatio));
@@ -335,18 +424,24 @@ int main(int argc, char** argv) {
     std::puts("open (10 times each; ms, median / max)");
     for (const char* name : {"clip320.avi", "clip320.mpg", "clip640.avi"}) {
         Stats call, visible;
+        int missed = 0;
         for (int i = 0; i < 10; ++i) {
             device.SetFileName(Clip(name));
             const quint64 framesBefore = device.Surface()->FrameCount();
             const auto start = Clock::now();
             device.Open();
             call.Add(Ms(Clock::now() - start));
-            WaitUntil([&] { return device.Surface()->FrameCount() > framesBefore && Shown(device) == 0; });
-            visible.Add(Ms(Clock::now() - start));
+            const auto shown = WaitForSurface(
+                device, [&] { return device.Surface()->FrameCount() > framesBefore && Shown(device) == 0; });
+            if (shown)
+                visible.Add(Ms(*shown - start));
+            else
+                ++missed;
         }
         Row(std::string(name) + ": Open() returns",
             Fmt("%7.1f / %7.1f", call.Median(), call.Max()));
-        Row(std::string(name) + ": frame 0 on the surface", Fmt("%7.1f / %7.1f", visible.Median(), visible.Max()));
+        Row(std::string(name) + ": frame 0 on the surface" + (missed ? " (SOME NEVER SHOWN, left out)" : ""),
+            Fmt("%7.1f / %7.1f", visible.Median(), visible.Max()));
     }
 
     // Exact seeks, until the frame asked for is on the surface.
@@ -369,11 +464,14 @@ int main(int argc, char** argv) {
             const auto start = Clock::now();
             device.SetPosition(target);
             call.Add(Ms(Clock::now() - start));
-            wrong += !WaitUntil([&] { return Shown(device) == target; });
-            visible.Add(Ms(Clock::now() - start));
+            const auto shown = WaitForSurface(device, [&] { return Shown(device) == target; });
+            if (shown)
+                visible.Add(Ms(*shown - start));
+            else
+                ++wrong;
         }
         Row(std::string(name) + ": SetPosition() returns", Fmt("%7.1f / %7.1f", call.Median(), call.Max()));
-        Row(std::string(name) + ": frame on the surface" + (wrong ? " (SOME WRONG)" : ""),
+        Row(std::string(name) + ": frame on the surface" + (wrong ? " (SOME NEVER SHOWN, left out)" : ""),
             Fmt("%7.1f / %7.1f", visible.Median(), visible.Max()));
     }
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the peer players the playback benchmark compares against. The tests
-# never need them, so they stay out of scripts/install-deps.sh.
+# Installs the peer players the playback benchmark compares against, and the
+# X damage headers its start-up probe is built with. The tests never need
+# them, so they stay out of scripts/install-deps.sh.
 set -euo pipefail
-pkgs=(mpv vlc-bin vlc-plugin-base vlc-plugin-video-output xvfb xdotool)
+pkgs=(mpv vlc-bin vlc-plugin-base vlc-plugin-video-output xvfb xdotool libxdamage-dev)
 bash "$(dirname "$0")/../scripts/apt-install.sh" "${pkgs[@]}"

@@ -5,15 +5,15 @@
 #
 # Usage: bash bench/run.sh
 #   BENCH_BUILD  build folder (default build); BENCH_ROUNDS, BENCH_SECONDS and
-#   BENCH_STARTS are passed on to bench/run-players.sh.
+#   BENCH_STARTS (start-up rounds, default 11) are passed on to bench/run-players.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BENCH_BUILD:-build}
 bash scripts/install-deps.sh
 bash bench/install-bench-deps.sh
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVO_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" -j"$(nproc)" --target orvo orvo_clips bench_device bench_tick bench_subtitles bench_playlist
-bash bench/run-players.sh "$build/src/orvo" "$build/clips/clip640-20s.avi"
+cmake --build "$build" -j"$(nproc)" --target orvo orvo_clips bench_first_frame bench_device bench_tick bench_subtitles bench_playlist
+bash bench/run-players.sh "$build/src/orvo" "$build/clips/clip640-20s.avi" "$build/bench/bench_first_frame"
 echo
 # The engine logs its converters and the broken clips' warnings on stderr.
 "$build/bench/bench_device" 2>"$build/bench/bench_device.log"

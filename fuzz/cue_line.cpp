@@ -1,28 +1,38 @@
-// One subtitle line of any bytes into a cue.
+// One subtitle line of any bytes into a cue, field by field as the
+// independent reading of the rule gives it.
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <functional>
 #include <string_view>
 
 #include "FuzzCheck.h"
+#include "FuzzReference.h"
 #include "Subtitr/CueParser.h"
+
+namespace {
+
+// The loader adds the fields as views into the file, so even an empty one
+// must point inside the line.
+bool Inside(std::string_view part, std::string_view line) {
+    const std::less_equal<const char*> le;
+    return le(line.data(), part.data()) && le(part.data() + part.size(), line.data() + line.size());
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view line(reinterpret_cast<const char*>(data), size);
-    const orvo::Cue cue = orvo::ParseCueLine(line);
+    const FuzzCue want = FuzzCueOf(line);
 
-    // Each field is a stretch of the line; the text is its tail with "|" as LF.
-    FUZZ_CHECK(cue.Start.size() + cue.End.size() + cue.Text.size() <= line.size());
-    FUZZ_CHECK(line.find(cue.Start) != std::string_view::npos);
-    FUZZ_CHECK(line.find(cue.End) != std::string_view::npos);
-    FUZZ_CHECK(cue.Text.find('|') == std::string::npos);
-    std::string tail(line.substr(line.size() - cue.Text.size()));
-    for (char& c : tail)
-        if (c == '|') c = '\n';
-    FUZZ_CHECK(tail == cue.Text);
-    if (line.find('}') == std::string_view::npos) FUZZ_CHECK(cue.Start.empty() && cue.End.empty());
-    // Nothing after the last "}" but the byte right behind a "}" can be one.
-    const std::string_view rest = line.substr(line.size() - cue.Text.size());
-    if (rest.size() > 1) FUZZ_CHECK(rest.find('}', 1) == std::string_view::npos);
+    const orvo::Cue cue = orvo::ParseCueLine(line);
+    FUZZ_CHECK(cue.Start == want.start);
+    FUZZ_CHECK(cue.End == want.end);
+    FUZZ_CHECK(cue.Text == want.text);
+
+    const orvo::CueFields fields = orvo::ParseCueFields(line);
+    FUZZ_CHECK(fields.Start == want.start);
+    FUZZ_CHECK(fields.End == want.end);
+    FUZZ_CHECK(fields.Text == want.rawText);
+    FUZZ_CHECK(Inside(fields.Start, line) && Inside(fields.End, line) && Inside(fields.Text, line));
     return 0;
 }

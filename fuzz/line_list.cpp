@@ -1,4 +1,5 @@
-// Line lists: splitting any bytes, and joining lines back so they split the same.
+// Line lists: any bytes split as the independent reading of the rule splits
+// them, and lines joined back split the same.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -6,6 +7,7 @@
 #include <vector>
 
 #include "FuzzCheck.h"
+#include "FuzzReference.h"
 #include "common/Cp1251.h"
 #include "common/LineList.h"
 #include "common/LineStore.h"
@@ -25,6 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data), size);
 
     const std::vector<std::string> split = orvo::SplitLineList(text);
+    FUZZ_CHECK(split == FuzzLines(text));
     CheckEntries(split);
     FUZZ_CHECK(orvo::SplitLineList(orvo::JoinLineList(split)) == split);
     const orvo::LineStore store = orvo::SplitLineStore(orvo::SharedBytes::Adopt(std::string(text)));

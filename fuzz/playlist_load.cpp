@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "FuzzCheck.h"
+#include "FuzzReference.h"
 #include "common/Cp1251.h"
 #include "common/LineList.h"
 #include "common/LineStore.h"
@@ -14,7 +15,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const orvo::LineStore entries = orvo::SplitLineStore(orvo::SharedBytes::Adopt(std::string(text)));
-    FUZZ_CHECK(entries.ToStrings() == orvo::SplitLineList(text));
+    FUZZ_CHECK(entries.ToStrings() == FuzzLines(text));
 
     std::size_t bytes = 0;
     for (const std::string_view entry : entries) {

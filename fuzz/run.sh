@@ -27,7 +27,7 @@ for t in "${targets[@]}"; do
     seeds=("$here/seeds/int"); maxlen=64
   else
     # Just past the longest entry, so the cut of long lines is reached.
-    seeds=("$here/seeds/text" "$root/../shared/samples/subtitles"); maxlen=4352
+    seeds=("$here/seeds/text"); maxlen=4352
   fi
   # Persistent workers, one job each, share the corpus folder as they go.
   logs=$out/logs/$t
