@@ -69,9 +69,11 @@ constexpr const char* kEngineOptions[][2] = {
     {"audio-display", "no"},  // cover art is no picture
     // Frames are converted at the size they are shown, mostly 1:1: the
     // careful converter costs three times the CPU and shows no difference
-    // there. Scaled pictures keep the default bicubic scaler.
+    // there. Scaled up to full screen, bilinear looks as bicubic does in
+    // screenshots at a quarter less CPU; fast-bilinear smears edges.
     {"sws-allow-zimg", "no"},
     {"sws-fast", "yes"},
+    {"sws-scaler", "bilinear"},
     // A stopped device holds its picture as a paused engine, and the end of
     // the media leaves the last frame up instead of unloading the file.
     {"pause", "yes"},
