@@ -273,9 +273,11 @@ TEST_P(PlayToEndTest, ReadsExactlyTheLengthAtTheEndAndThePlayAfterStartsAtZero) 
     EXPECT_TRUE(WaitShown(n - 1));
     EXPECT_EQ(device_.Position(), n);  // and stays there
 
+    // Play from the end starts over: the position read is the engine's own,
+    // so it may already have moved on from 0, but never from the end.
     device_.Play();
     EXPECT_EQ(device_.Mode(), MediaMode::Playing);
-    EXPECT_EQ(device_.Position(), 0);
+    EXPECT_LT(device_.Position(), n - 10);
     EXPECT_TRUE(WaitUntil([&] { return device_.Position() >= 10; }));
     EXPECT_LT(device_.Position(), n - 10);
     const int shown = Shown();
@@ -561,7 +563,14 @@ TEST_F(MediaDeviceTest, TheDisplayRectangleStretchesThePicture) {
         // Rendered at the rectangle's size, so painting is 1:1.
         const QSize size(c.rect.Right, c.rect.Bottom);
         ASSERT_TRUE(WaitUntil([&] { return surface->Frame().size() == size; }));
-        const QImage shown = ShownPicture(surface);
+        // On X the window's new size and the frame drawn for it come by two
+        // connections; a frame that reached the window before its resize is
+        // drawn again on the exposure that follows.
+        QImage shown;
+        EXPECT_TRUE(WaitUntil([&] {
+            shown = ShownPicture(surface);
+            return shown.size() == size && DecodeFrameNumber(shown) == 5;
+        }));
         EXPECT_EQ(shown.size(), size);
         EXPECT_EQ(DecodeFrameNumber(shown), 5);
         EXPECT_GT(qGray(shown.pixel(c.whiteX, shown.height() / 2)), 192);
