@@ -38,6 +38,14 @@ void NoBusAutolaunch() {
     setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
 }
 
+// The windows' own drawing is small (a readout, the track's thumb) and the
+// picture has a shared-memory path of its own. Sent through the socket, a
+// repaint needs no round trip to the server before it and no completion
+// event after it: the GUI thread wakes half as often while playing.
+void WindowsDrawThroughTheSocket() {
+    setenv("QT_XCB_NO_MITSHM", "1", 0);
+}
+
 // Reading the font configuration is the largest single cost before the
 // first window: it runs while Qt connects to the display. The library is
 // Qt's own, already loaded; where it is not, Qt reads the configuration.
@@ -82,6 +90,7 @@ Application* Application::Instance() { return g_instance; }
 
 void Application::Initialize(int& argc, char** argv) {
     NoBusAutolaunch();
+    WindowsDrawThroughTheSocket();
     std::thread fonts = qApp ? std::thread() : ReadFontConfigurationAside();
     if (!qApp) qt_ = std::make_unique<QApplication>(argc, argv);
     if (fonts.joinable()) fonts.join();
