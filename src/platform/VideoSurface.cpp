@@ -55,8 +55,9 @@ VideoSurface::VideoSurface(QWidget* parent) : QWidget(parent) {
 void VideoSurface::UseDirectOutput(std::shared_ptr<const DirectState> state) {
     direct_ = std::move(state);
     frame_ = QImage();
-    // Only this window is native: the panel and the form stay Qt's own.
-    setAttribute(Qt::WA_DontCreateNativeAncestors);
+    // The panel gets a window of its own too: Qt moves the windows of
+    // native widgets only, so a panel of its own drawing that moves (the
+    // full-screen layout centres it) would leave the picture behind.
     setAttribute(Qt::WA_NativeWindow);
     setAttribute(Qt::WA_PaintOnScreen);
 }
@@ -65,7 +66,8 @@ std::uint32_t VideoSurface::NativeWindow() {
     const bool created = testAttribute(Qt::WA_WState_Created);
     const auto id = std::uint32_t(winId());
     if (!created)
-        DropTopLevelProperties(id);
+        for (QWidget* w = this; w && !w->isWindow(); w = w->parentWidget())
+            DropTopLevelProperties(std::uint32_t(w->internalWinId()));
     // A native window takes the clicks itself unless it is made
     // transparent for input on the X server too.
     if (QWindow* window = windowHandle())

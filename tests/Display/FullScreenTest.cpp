@@ -9,6 +9,7 @@
 #include "SubScreen/SubScreen.h"
 #include "platform/VideoSurface.h"
 #include "support/AppHarness.h"
+#include "support/FrameCode.h"
 #include "support/GuiTest.h"
 
 using namespace orvo::test;
@@ -26,6 +27,14 @@ void OpenAndPlay(const std::string& clip) {
 }
 
 QRect Surface() { return Form1->MediaPlayer1->Surface()->geometry(); }
+
+// The frame the screen itself shows where the panel lies.
+int FrameOnScreenOverThePanel() {
+    QWidget* panel = Form2->Panel1;
+    const QRect area = QRect(panel->mapToGlobal(QPoint(0, 0)), panel->size()) & QRect(QPoint(0, 0), Screen());
+    return DecodeFrameNumber(
+        QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()));
+}
 
 }  // namespace
 
@@ -60,6 +69,14 @@ TEST(FullScreen, FitsByTruncatedQuotientsAndLeavesWithoutRestoring) {
         EXPECT_EQ(Form2->Panel1->geometry(), row.panel) << row.clip;
         // The picture fills the panel from its top-left corner.
         EXPECT_EQ(Surface(), QRect(0, 0, row.panel.width(), row.panel.height())) << row.clip;
+        // And the screen shows it there: paused, the frame read off the
+        // screen over the panel is the one the device stands on (past frame
+        // 0, whose bars are all black as the panel is).
+        ASSERT_TRUE(WaitUntil([] { return Form1->MediaPlayer1->Position() >= 3; })) << row.clip;
+        Form1->Image4->Click();
+        EXPECT_TRUE(WaitUntil([] { return FrameOnScreenOverThePanel() == Form1->MediaPlayer1->Position(); }))
+            << row.clip << ": frame " << FrameOnScreenOverThePanel() << " on screen at "
+            << Form1->MediaPlayer1->Position();
 
         ToggleFullScreen();
         EXPECT_FALSE(Form1->FullScreen);

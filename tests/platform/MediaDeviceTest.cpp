@@ -41,6 +41,7 @@ using test::CurrentDir;
 using test::DecodeFrameNumber;
 using test::Listener;
 using test::ShownPicture;
+using test::WaitExposed;
 
 std::string Clip(const std::string& name) { return std::string(ORVO_CLIPS_DIR) + "/" + name; }
 
@@ -593,8 +594,6 @@ TEST_F(MediaDeviceTest, FramesTakeTheDirectPathOnAnXServer) {
     EXPECT_EQ(surface->testAttribute(Qt::WA_NativeWindow), x11);
     if (!x11)
         GTEST_SKIP() << "no X server: the surface paints";
-    // The panel stays Qt's own: only the surface has a window.
-    EXPECT_FALSE(panel_.testAttribute(Qt::WA_NativeWindow));
 
     // Playing costs the GUI thread nothing per frame: no call is queued to
     // the device while frames go by.
@@ -633,6 +632,20 @@ TEST_F(MediaDeviceTest, ThePictureComesBackWhenAWindowOverItGoes) {
     cover.hide();
     EXPECT_TRUE(WaitShown(37));
     EXPECT_EQ(device_.Position(), 37);
+}
+
+// Qt makes a form's window anew when its kind changes and moves its
+// children's windows into it: the picture comes along.
+TEST_F(MediaDeviceTest, ThePictureFollowsTheSurfaceIntoAWindowMadeAnew) {
+    OpenFile(Clip("clip640.avi"));
+    device_.SetPosition(42);
+    ASSERT_TRUE(WaitShown(42));
+    panel_.setWindowFlags(panel_.windowFlags() | Qt::FramelessWindowHint);
+    panel_.show();
+    ASSERT_TRUE(WaitExposed(&panel_));
+    EXPECT_TRUE(WaitShown(42));
+    device_.SetPosition(7);
+    EXPECT_TRUE(WaitShown(7));
 }
 
 TEST_F(MediaDeviceTest, SoundOnlyCountsMillisecondsAndHasNoRectangle) {
