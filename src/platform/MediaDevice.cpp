@@ -92,7 +92,9 @@ constexpr const char* kEngineOptions[][2] = {
 
 // A second decoder thread costs about a tenth more CPU on pictures up to
 // PAL size, which one thread decodes with room to spare even on two cores;
-// larger ones need the second thread there.
+// larger ones need the second thread there, and a short queue of decoded
+// frames (more threads would absorb the slow frames too, at 6 MiB of
+// memory each for a 1080p picture).
 constexpr std::int64_t kOneThreadPixels = 720 * 576;
 
 [[noreturn]] void FailOpen(const std::string& path, const std::string& cause) {
@@ -692,6 +694,13 @@ void MediaDevice::ChooseDecoderThreads() {
         mpv_get_property(core_, (track + "demux-h").c_str(), MPV_FORMAT_INT64, &height);
         const bool small = width > 0 && height > 0 && width * height <= kOneThreadPixels;
         mpv_set_property_string(core_, "file-local-options/vd-lavc-threads", small ? "1" : "2");
+        // Some frames of a large picture (a grainy key frame) take longer to
+        // decode than a frame lasts: a few decoded ahead carry playback over
+        // them where the engine would otherwise drop frames.
+        if (!small) {
+            mpv_set_property_string(core_, "file-local-options/vd-queue-enable", "yes");
+            mpv_set_property_string(core_, "file-local-options/vd-queue-max-samples", "4");
+        }
         return;
     }
 }

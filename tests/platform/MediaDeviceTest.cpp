@@ -234,6 +234,26 @@ TEST_F(MediaDeviceTest, ExactSeeksStandOnTheFrameAndShowIt) {
     }
 }
 
+// A large picture is decoded with frames queued ahead: exact seeks still
+// stand on the frame asked for and show it.
+TEST_F(MediaDeviceTest, ExactSeeksHoldForALargePictureToo) {
+    OpenFile(Clip("fit-1920x1080.avi"));
+    const int n = device_.Length();
+    ASSERT_GT(n, 20);
+    device_.SetDisplayRect(DisplayRect{0, 0, 480, 270});
+    for (int target : {n / 2, 3, n - 1, 11, 0}) {
+        SCOPED_TRACE(target);
+        device_.SetPosition(target);
+        EXPECT_EQ(device_.Position(), target);
+        EXPECT_TRUE(WaitShown(target)) << "shows " << Shown();
+    }
+    device_.Play();
+    ASSERT_TRUE(WaitUntil([&] { return device_.Position() >= 8; }));
+    device_.Pause();
+    EXPECT_TRUE(WaitUntil([&] { return Shown() == device_.Position(); }))
+        << "shows " << Shown() << " at " << device_.Position();
+}
+
 TEST_F(MediaDeviceTest, ASeekWhilePlayingEndsPlaybackOnThatFrame) {
     OpenFile(Clip("clip320.avi"));
     device_.Play();
