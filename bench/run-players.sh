@@ -1,14 +1,23 @@
 #!/usr/bin/env bash
 # Playback cost and start-up of the player against the peers a user would pick
-# instead, measured side by side in one run under a private Xvfb: the players
-# take turns (A B C D, A B C D, ...) so that the noise of a shared machine
-# falls on all of them alike, and every figure is reported as a median with
-# its spread, and as the median of the per-round ratios.
+# instead, measured side by side in one run, each row on a private Xvfb of its
+# own: the players take turns (A B C D, A B C D, ...) so that the noise of a
+# shared machine falls on all of them alike, and every figure is reported as a
+# median with its spread, and as the median of the per-round ratios.
 #
 # Usage: run-players.sh ORVO_BINARY CLIP FIRST_FRAME_PROBE
-#   BENCH_ROUNDS   rounds of playback (default 5)
-#   BENCH_SECONDS  wall time each player plays before it is sampled (default 23)
-#   BENCH_STARTS   rounds of start-up (default 11)
+#   CLIP           the 640x480 25 fps MPEG-4 clip of the first two rows; the
+#                  H.264 clips of the others are made here (libx264) and kept
+#                  in BENCH_CLIP_DIR (default: bench-clips beside ORVO_BINARY's
+#                  folder, that is, in the build folder)
+#   BENCH_ROUNDS   rounds of playback per row (default 5)
+#   BENCH_FROM, BENCH_TO  the CPU window, seconds of playback (default 3 and 13)
+#   BENCH_SECONDS  wall time each player plays before it is stopped (default 14)
+#   BENCH_ROWS     the rows to run (default: all, in the order below)
+#   BENCH_STARTS   rounds of start-up (default 11; 0 leaves start-up out)
+#   BENCH_PERF     1: also sample orvo with perf over the same seconds and print
+#                  where its time goes; perf costs CPU of its own, so the
+#                  ratios of such a run are not figures
 set -uo pipefail
 
 if [ $# -ne 3 ]; then
@@ -20,17 +29,55 @@ orvo=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 clip=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
 probe=$(cd "$(dirname "$3")" && pwd)/$(basename "$3")
 rounds=${BENCH_ROUNDS:-5}
-seconds=${BENCH_SECONDS:-23}
+from=${BENCH_FROM:-3}
+to=${BENCH_TO:-13}
+seconds=${BENCH_SECONDS:-14}
 starts=${BENCH_STARTS:-11}
-
-if [ -z "${DISPLAY:-}" ] || [ -z "${BENCH_IN_XVFB:-}" ]; then
-  BENCH_IN_XVFB=1 exec bash "$here/../scripts/with-xvfb.sh" bash "$0" "$@"
+perf_on=${BENCH_PERF:-0}
+clip_dir=${BENCH_CLIP_DIR:-$(dirname "$(dirname "$orvo")")/bench-clips}
+all_rows="640-window 640-full 720-window 1080-window"
+row_names=${BENCH_ROWS:-$all_rows}
+if ! awk -v f="$from" -v t="$to" -v s="$seconds" 'BEGIN { exit !(f >= 0 && t > f && s >= t) }'; then
+  echo "run-players: need 0 <= BENCH_FROM < BENCH_TO <= BENCH_SECONDS" >&2
+  exit 2
 fi
+for tool in Xvfb openbox xwininfo xprop xdotool ffmpeg mpv cvlc; do
+  command -v "$tool" >/dev/null || { echo "run-players: $tool is missing; run bench/install-bench-deps.sh" >&2; exit 2; }
+done
 
 work=$(mktemp -d /tmp/orvo-bench.XXXXXX)
 chmod 755 "$work"
-trap 'rm -rf "$work"' EXIT
+xvfb_pid="" wm_pid=""
+stop_x() {
+  [ -n "$wm_pid" ] && { kill "$wm_pid" 2>/dev/null; wait "$wm_pid" 2>/dev/null; }
+  [ -n "$xvfb_pid" ] && { kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; }
+  xvfb_pid="" wm_pid=""
+}
+trap 'stop_x; rm -rf "$work"' EXIT
 tck=$(getconf CLK_TCK)
+
+# A private Xvfb of the given size, with openbox on it when asked; a row
+# measured under a window manager is measured only once the manager has
+# taken the screen (it then names itself on the root window).
+start_x() { # WxH with-wm|no-wm
+  local fifo=$work/displayfd display
+  rm -f "$fifo"; mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp 3>"$fifo" 2>"$work/xvfb.log" &
+  xvfb_pid=$!
+  read -r display <"$fifo"
+  [ -n "${display:-}" ] || { echo "run-players: Xvfb did not start" >&2; return 1; }
+  export DISPLAY=":$display"
+  if [ "$2" = with-wm ]; then
+    HOME=$work openbox --sm-disable >"$work/openbox.log" 2>&1 &
+    wm_pid=$!
+    for _ in $(seq 100); do
+      xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+      sleep 0.05
+    done
+    echo "run-players: openbox did not take the screen" >&2
+    return 1
+  fi
+}
 
 # VLC refuses to run as root; it runs as nobody, with a home of its own.
 mkdir -p "$work/vlc-home" "$work/orvo-home" "$work/mpv-home"
@@ -40,17 +87,53 @@ if [ "$(id -u)" -eq 0 ]; then
   as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
 fi
 
-# Every player plays the same file in a 640x480 window with no sound device.
+# The H.264 clips: the test clips' moving pattern with a fixed grain of noise
+# over all of it, so that every block has detail to code and to decode (about
+# 6 Mbit/s at 720p, 12 at 1080p), 20 s at 30 fps, no sound track.
+h264_clip() { # WxH
+  local out=$clip_dir/h264-$1-30fps-grain14-crf23.mp4
+  if [ ! -s "$out" ]; then
+    mkdir -p "$clip_dir" || return 1
+    echo "making $(basename "$out") (libx264)" >&2
+    ffmpeg -nostdin -hide_banner -loglevel error -y \
+      -f lavfi -i "testsrc2=s=$1:r=30:d=20,noise=alls=14,format=yuv420p" \
+      -an -c:v libx264 -preset fast -crf 23 -g 60 -f mp4 "$out.part" && mv "$out.part" "$out" || return 1
+  fi
+  echo "$out"
+}
+
+# The rows: NAME CLIP PICTURE SCREEN LAYOUT. "full" runs under openbox and
+# every player is asked for full screen its own way; "window" has no window
+# manager, as before, and every player's video window has the picture's size.
+declare -A row_clip row_picture row_screen row_layout row_players
+for row in $row_names; do
+  case "$row" in
+    640-window) row_clip[$row]=$clip; row_picture[$row]=640x480; row_screen[$row]=1280x800; row_layout[$row]=window
+                row_players[$row]="orvo mpv-x11 mpv-x11-fast mpv-gpu-sw vlc-x11" ;;
+    640-full) row_clip[$row]=$clip; row_picture[$row]=640x480; row_screen[$row]=1280x800; row_layout[$row]=full
+              row_players[$row]="orvo mpv-x11 mpv-x11-fast vlc-x11" ;;
+    720-window) row_clip[$row]=$(h264_clip 1280x720) || exit 1; row_picture[$row]=1280x720; row_screen[$row]=1280x800
+                row_layout[$row]=window; row_players[$row]="orvo mpv-x11 mpv-x11-fast vlc-x11" ;;
+    1080-window) row_clip[$row]=$(h264_clip 1920x1080) || exit 1; row_picture[$row]=1920x1080; row_screen[$row]=1920x1080
+                 row_layout[$row]=window; row_players[$row]="orvo mpv-x11 mpv-x11-fast vlc-x11" ;;
+    *) echo "run-players: no row $row (rows: $all_rows)" >&2; exit 2 ;;
+  esac
+done
+
 # Each command execs the player itself, so the PID started is the player's.
-players=(orvo mpv-x11 mpv-x11-fast mpv-gpu-sw vlc-x11)
-declare -A cmd
-cmd[orvo]="env HOME=$work/orvo-home ORVO_FRAME_REPORT=1 $orvo $clip"
-mpv_common="env HOME=$work/mpv-home mpv --no-config --no-audio --keep-open=yes --really-quiet --script=$here/mpv-drops.lua"
-cmd[mpv-x11]="$mpv_common --vo=x11 $clip"
-# Not a goal, a bound: the x11 output with the cheapest software conversion.
-cmd[mpv-x11-fast]="$mpv_common --vo=x11 --sws-allow-zimg=no --sws-fast=yes --sws-scaler=fast-bilinear $clip"
-cmd[mpv-gpu-sw]="$mpv_common --vo=gpu --gpu-sw=yes $clip"
-cmd[vlc-x11]="env HOME=$work/vlc-home ${as_user[*]} cvlc --no-audio --vout=xcb_x11 --verbose=1 $clip"
+player_cmd() { # NAME CLIP LAYOUT
+  local mpv_common="env HOME=$work/mpv-home mpv --no-config --no-audio --keep-open=yes --really-quiet --script=$here/mpv-drops.lua"
+  local fs_mpv="" fs_vlc=""
+  [ "$3" = full ] && { fs_mpv=--fs; fs_vlc=--fullscreen; }
+  case "$1" in
+    orvo) echo "env HOME=$work/orvo-home ORVO_FRAME_REPORT=1 $orvo $2" ;;
+    mpv-x11) echo "$mpv_common --vo=x11 $fs_mpv $2" ;;
+    # Not a goal, a bound: the x11 output with the cheapest software conversion.
+    mpv-x11-fast) echo "$mpv_common --vo=x11 --sws-allow-zimg=no --sws-fast=yes --sws-scaler=fast-bilinear $fs_mpv $2" ;;
+    mpv-gpu-sw) echo "$mpv_common --vo=gpu --gpu-sw=yes $fs_mpv $2" ;;
+    vlc-x11) echo "env HOME=$work/vlc-home ${as_user[*]} cvlc --no-audio --vout=xcb_x11 --verbose=1 $fs_vlc $2" ;;
+  esac
+}
 
 # Drops each player reports in its log; "-" where the player has no way to say.
 drops_of() { # NAME LOG
@@ -74,23 +157,139 @@ stop() { # PID
   wait "$1" 2>/dev/null
 }
 
-# One playback: CPU seconds (user + sys) and peak RSS, read from /proc while
-# the player still lives, after the same wall time for every player.
-play_once() { # NAME ROUND
-  local name=$1 log="$work/$1.$2.log" pid cpu hwm
-  ${cmd[$name]} >"$log" 2>&1 &
+now_ns() { date +%s%N; }
+sleep_until() { # NS
+  local left
+  left=$(awk -v t="$1" -v n="$(now_ns)" 'BEGIN { d = (t - n) / 1e9; if (d < 0) d = 0; printf "%.3f", d }')
+  sleep "$left"
+}
+
+# Clock ticks of a process and of every descendant, live (user + sys) or
+# ended and waited for (their cutime + cstime in the parent).
+tree_ticks() { # PID
+  cat /proc/[0-9]*/stat 2>/dev/null | awk -v root="$1" '
+    { s = $0; sub(/^[^(]*\(.*\) /, "", s); split(s, f, " "); pp[$1] = f[2]; t[$1] = f[12] + f[13] + f[14] + f[15] }
+    END { for (p in t) { q = p; while (q != "" && q != root && q > 1) q = pp[q]; if (q == root) sum += t[p] } print sum + 0 }'
+}
+tree_pids() { # PID
+  cat /proc/[0-9]*/stat 2>/dev/null | awk -v root="$1" '
+    { pp[$1] = $0; sub(/^[^(]*\(.*\) /, "", pp[$1]); split(pp[$1], f, " "); pp[$1] = f[2] }
+    END { for (p in pp) { q = p; while (q != "" && q != root && q > 1) q = pp[q]; if (q == root) print p } }'
+}
+# Peak RSS of the tree: the sum of every live process's own peak (VmHWM), MiB.
+tree_hwm() { # PID
+  local p sum=0 k
+  for p in $(tree_pids "$1"); do
+    k=$(awk '/^VmHWM:/ { print $2 }' "/proc/$p/status" 2>/dev/null)
+    sum=$((sum + ${k:-0}))
+  done
+  awk -v k="$sum" 'BEGIN { printf "%.1f", k / 1024 }'
+}
+# Every thread of one process: TID COMM TICKS (the name may hold spaces).
+thread_ticks() { # PID
+  for f in /proc/"$1"/task/*/stat; do cat "$f" 2>/dev/null; done | awk '
+    { s = $0; c = s; sub(/^[^(]*\(/, "", c); sub(/\) [^)]*$/, "", c); gsub(/ /, "_", c)
+      sub(/^[^(]*\(.*\) /, "", s); split(s, f, " "); print $1, c, f[12] + f[13] }'
+}
+
+# Top-level windows, top of the stack first, each as ID X Y W H; only those
+# that are viewable and larger than the helpers toolkits and managers keep.
+toplevels() {
+  local id
+  for id in $(xwininfo -root -children 2>/dev/null | awk '/^     0x/ { print $1 }'); do
+    xwininfo -id "$id" 2>/dev/null | awk -v id="$id" '
+      /Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 }
+      /^  Width:/ { w = $2 } /^  Height:/ { h = $2 } /Map State: IsViewable/ { v = 1 }
+      END { if (v && w * h >= 64 * 64) print id, x, y, w, h }'
+  done
+}
+
+# The player's video window is the largest viewable top-level window (a
+# manager's frame under openbox). It must have the size the row asks for
+# (the screen's in full screen, at (0,0); the picture's in a window, wholly on
+# the screen), and no window may lie above it over any part of it.
+window_ok() { # WANT_W WANT_H FULL SCREEN_W SCREEN_H -> prints what it saw
+  toplevels >"$work/top.txt"
+  awk -v ww="$1" -v wh="$2" -v full="$3" -v sw="$4" -v sh="$5" '
+    { id[NR] = $1; x[NR] = $2; y[NR] = $3; w[NR] = $4; h[NR] = $5; if ($4 * $5 > best) { best = $4 * $5; b = NR } }
+    END {
+      if (!b) { print "no window"; exit 1 }
+      seen = id[b] " " w[b] "x" h[b] "+" x[b] "+" y[b]
+      if (full == "full" && !(x[b] == 0 && y[b] == 0 && w[b] == sw && h[b] == sh)) { print seen, "does not cover the screen"; exit 1 }
+      if (full != "full" && !(w[b] == ww && h[b] == wh && x[b] >= 0 && y[b] >= 0 && x[b] + w[b] <= sw && y[b] + h[b] <= sh)) { print seen, "is not the picture size on screen"; exit 1 }
+      for (i = 1; i < b; i++)
+        if (x[i] < x[b] + w[b] && x[b] < x[i] + w[i] && y[i] < y[b] + h[b] && y[b] < y[i] + h[i]) { print seen, "lies under", id[i]; exit 1 }
+      print seen
+    }' "$work/top.txt"
+}
+
+# orvo goes full screen by its own command: F11 to the video window once it
+# is mapped, through the manager's activation and real key events.
+orvo_full_screen() { # PID PICTURE_W PICTURE_H DEADLINE_NS
+  local id
+  while [ "$(now_ns)" -lt "$4" ]; do
+    id=$(xprop -root _NET_CLIENT_LIST_STACKING 2>/dev/null | tr -d ',' | cut -s -d'#' -f2)
+    for w in $id; do
+      if xwininfo -id "$w" 2>/dev/null | grep -q "Width: $2\$" && xwininfo -id "$w" | grep -q "Height: $3\$"; then
+        xdotool windowactivate --sync "$w" key --clearmodifiers F11 && return 0
+      fi
+    done
+    sleep 0.05
+  done
+  return 1
+}
+
+# One playback: the whole tree's CPU seconds (user + sys) from second FROM to
+# second TO after exec, its peak RSS when it is stopped, and its drops.
+play_once() { # ROW NAME ROUND
+  local row=$1 name=$2 log="$work/$1.$2.$3.log" pid t0 c0 c1 hwm seen pw ph sw sh
+  pw=${row_picture[$row]%x*} ph=${row_picture[$row]#*x} sw=${row_screen[$row]%x*} sh=${row_screen[$row]#*x}
+  t0=$(now_ns)
+  $(player_cmd "$name" "${row_clip[$row]}" "${row_layout[$row]}") >"$log" 2>&1 &
   pid=$!
-  sleep "$seconds"
+  local ready=$((t0 + from * 1000000000 - 300000000))
+  [ "$name" = orvo ] && [ "${row_layout[$row]}" = full ] && orvo_full_screen "$pid" "$pw" "$ph" "$ready"
+  # The layout is checked until it holds or the window opens.
+  while :; do
+    seen=$(window_ok "$pw" "$ph" "${row_layout[$row]}" "$sw" "$sh") && break
+    if [ "$(now_ns)" -ge "$ready" ]; then
+      # A slow machine may need a later BENCH_FROM; the layout must hold before CPU is read.
+      echo "FAILED: $row, $name round $3: by $(awk -v f="$from" 'BEGIN { print f - 0.3 }') s after exec, the video window: $seen" >&2
+      echo "$row $name $3 $seen" >>"$work/layout-failed.txt"
+      stop "$pid"
+      return 1
+    fi
+    sleep 0.05
+  done
+  echo "$row $name $3 $seen" >>"$work/layout.txt"
+  sleep_until $((t0 + from * 1000000000))
+  c0=$(tree_ticks "$pid"); [ "$name" = orvo ] && thread_ticks "$pid" >"$work/threads0"
+  local perf_pid=""
+  if [ "$perf_on" = 1 ] && [ "$name" = orvo ]; then
+    perf record -q -F 997 -g -p "$pid" -o "$work/$row.$3.perf" -- sleep "$((to - from))" >/dev/null 2>&1 &
+    perf_pid=$!
+  fi
+  sleep_until $((t0 + to * 1000000000))
+  c1=$(tree_ticks "$pid"); [ "$name" = orvo ] && thread_ticks "$pid" >"$work/threads1"
+  [ -n "$perf_pid" ] && wait "$perf_pid"
+  sleep_until $((t0 + seconds * 1000000000))
   if ! kill -0 "$pid" 2>/dev/null; then
-    echo "$name round $2: the player exited early; see its log:" >&2
+    echo "$row, $name round $3: the player exited early; see its log:" >&2
     tail -5 "$log" >&2
     wait "$pid" 2>/dev/null
     return 1
   fi
-  cpu=$(awk -v t="$tck" '{ printf "%.3f", ($14 + $15) / t }' "/proc/$pid/stat")
-  hwm=$(awk '/^VmHWM:/ { printf "%.1f", $2 / 1024 }' "/proc/$pid/status")
+  hwm=$(tree_hwm "$pid")
   stop "$pid"
-  echo "$name $2 $cpu $hwm $(drops_of "$name" "$log")" >>"$work/play.txt"
+  echo "$row $name $3 $(awk -v a="$c0" -v b="$c1" -v t="$tck" 'BEGIN { printf "%.3f", (b - a) / t }') $hwm $(drops_of "$name" "$log")" >>"$work/play.txt"
+  # Per thread of orvo over the same window, by thread name (threads of one
+  # name summed), in % of a core.
+  if [ "$name" = orvo ]; then
+    awk -v r="$row" -v n="$3" -v s="$((to - from))" -v t="$tck" '
+      NR == FNR { a[$1] = $3; next }
+      { c[$2] += $3 - ($1 in a ? a[$1] : 0); m[$2]++ }
+      END { for (k in c) printf "%s %s %s %.2f %d\n", r, n, k, 100 * c[k] / t / s, m[k] }' "$work/threads0" "$work/threads1" >>"$work/threads.txt"
+  fi
 }
 
 # The start-up clip: 640x480 MPEG-4, no sound, the test clips' bars with the
@@ -120,48 +319,61 @@ start_once() { # NAME ROUND [--mapped] COMMAND...
 }
 
 echo "machine: $(nproc) cores, $(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo), $(date -u '+%Y-%m-%d %H:%M UTC')"
-echo "clip: $(basename "$clip"); $rounds rounds of ${seconds} s playback, $starts rounds of start-up on $(basename "$start_clip")"
+echo "playback: $rounds rounds per row, CPU of the whole process tree over seconds $from-$to after exec, players stopped at $seconds s; start-up: $starts rounds on $(basename "$start_clip")"
 echo "load at the start: $(cut -d' ' -f1-3 /proc/loadavg) (1, 5, 15 min)"
-echo "peers: $(mpv --version | head -1 | cut -d' ' -f1-2), $(dpkg-query -W -f='vlc ${Version}' vlc-bin 2>/dev/null)"
+echo "peers: $(mpv --version | head -1 | cut -d' ' -f1-2), $(dpkg-query -W -f='vlc ${Version}' vlc-bin 2>/dev/null), $(openbox --version | head -1)"
 
-: >"$work/play.txt"
-for r in $(seq "$rounds"); do
-  for p in "${players[@]}"; do
-    play_once "$p" "$r" || true
+: >"$work/play.txt"; : >"$work/threads.txt"; : >"$work/layout.txt"; : >"$work/layout-failed.txt"
+for row in $row_names; do
+  wm=no-wm; [ "${row_layout[$row]}" = full ] && wm=with-wm
+  start_x "${row_screen[$row]}" "$wm" || exit 1
+  echo "  $row: $(basename "${row_clip[$row]}") on ${row_screen[$row]}, ${row_layout[$row]}, $wm" >&2
+  for r in $(seq "$rounds"); do
+    for p in ${row_players[$row]}; do
+      play_once "$row" "$p" "$r" || true
+    done
+    echo "  $row: round $r of $rounds done" >&2
   done
-  echo "  playback round $r of $rounds done" >&2
+  stop_x
 done
 
 : >"$work/start.txt"
-# Each round runs every command once; the order turns by one each round so
-# that none always runs first (or after the same one).
-start_names=(orvo-file mpv-file vlc-file orvo-empty mpv-idle-x11 mpv-idle)
-declare -A start_cmd
-start_cmd[orvo-file]="20 env HOME=$work/orvo-home $orvo $start_clip"
-start_cmd[mpv-file]="20 env HOME=$work/mpv-home mpv --no-config --no-audio --really-quiet --vo=x11 $start_clip"
-start_cmd[vlc-file]="20 env HOME=$work/vlc-home ${as_user[*]} cvlc --no-audio --vout=xcb_x11 $start_clip"
-start_cmd[orvo-empty]="--mapped 20 env HOME=$work/orvo-home $orvo"
-start_cmd[mpv-idle-x11]="--mapped 20 env HOME=$work/mpv-home mpv --no-config --no-audio --vo=x11 --idle --force-window"
-start_cmd[mpv-idle]="--mapped 20 env HOME=$work/mpv-home mpv --no-config --no-audio --idle --force-window"
-for r in $(seq "$starts"); do
-  n=${#start_names[@]}
-  for i in $(seq 0 $((n - 1))); do
-    p=${start_names[$(( (i + r - 1) % n ))]}
-    start_once "$p" "$r" ${start_cmd[$p]} || true
+if [ "$starts" -gt 0 ]; then
+  start_x 1024x768 no-wm || exit 1
+  # Each round runs every command once; the order turns by one each round so
+  # that none always runs first (or after the same one).
+  start_names=(orvo-file mpv-file vlc-file orvo-empty mpv-idle-x11 mpv-idle)
+  declare -A start_cmd
+  start_cmd[orvo-file]="20 env HOME=$work/orvo-home $orvo $start_clip"
+  start_cmd[mpv-file]="20 env HOME=$work/mpv-home mpv --no-config --no-audio --really-quiet --vo=x11 $start_clip"
+  start_cmd[vlc-file]="20 env HOME=$work/vlc-home ${as_user[*]} cvlc --no-audio --vout=xcb_x11 $start_clip"
+  start_cmd[orvo-empty]="--mapped 20 env HOME=$work/orvo-home $orvo"
+  start_cmd[mpv-idle-x11]="--mapped 20 env HOME=$work/mpv-home mpv --no-config --no-audio --vo=x11 --idle --force-window"
+  start_cmd[mpv-idle]="--mapped 20 env HOME=$work/mpv-home mpv --no-config --no-audio --idle --force-window"
+  for r in $(seq "$starts"); do
+    n=${#start_names[@]}
+    for i in $(seq 0 $((n - 1))); do
+      p=${start_names[$(( (i + r - 1) % n ))]}
+      start_once "$p" "$r" ${start_cmd[$p]} || true
+    done
   done
-done
+  stop_x
+fi
 
-# Median and spread of a column, and the median of per-round ratios against orvo.
-awk -v seconds="$seconds" -v players="${players[*]}" '
+# Per row: median and spread of a column, and the median of per-round ratios
+# of orvo against each peer.
+for row in $row_names; do
+awk -v row="$row" -v span="$((to - from))" -v players="${row_players[$row]}" \
+    -v what="$(basename "${row_clip[$row]}"), picture ${row_picture[$row]} on ${row_screen[$row]}, $([ "${row_layout[$row]}" = full ] && echo 'full screen under openbox' || echo 'in its window, no window manager')" '
   function median(a, n,   i, j, t) {
     for (i = 2; i <= n; i++) { t = a[i]; for (j = i - 1; j >= 1 && a[j] > t; j--) a[j + 1] = a[j]; a[j + 1] = t }
     return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
   }
-  function stats(name, col, out,   n, i, a, lo, hi) {
+  function stats(name, col, fmt, out,   n, i, a) {
     n = 0
     for (i = 1; i <= rows; i++) if (nm[i] == name) { a[++n] = v[i, col] }
     if (n == 0) { out["med"] = "n/a"; out["lo"] = out["hi"] = "n/a"; out["n"] = 0; return }
-    out["n"] = n; out["med"] = median(a, n); out["lo"] = a[1]; out["hi"] = a[n]
+    out["n"] = n; out["v"] = median(a, n); out["med"] = sprintf(fmt, out["v"]); out["lo"] = sprintf(fmt, a[1]); out["hi"] = sprintf(fmt, a[n])
   }
   # A round counts only when neither orvo nor the peer dropped a frame (or
   # failed to say): a player that drops does less work than one that shows all.
@@ -175,23 +387,56 @@ awk -v seconds="$seconds" -v players="${players[*]}" '
     if (n == 0) { out["med"] = "n/a"; return }
     out["med"] = sprintf("%.2f", median(a, n)); out["lo"] = sprintf("%.2f", a[1]); out["hi"] = sprintf("%.2f", a[n])
   }
-  FILENAME ~ /play/ { rows++; nm[rows] = $1; rd[rows] = $2; v[rows, 1] = $3; v[rows, 2] = $4; dp[rows] = $5; dr[$1] = dr[$1] (dr[$1] == "" ? "" : ",") $5; next }
+  FILENAME ~ /layout-failed/ { if ($1 == row) failed[$2]++; next }
+  $1 != row { next }
+  { rows++; nm[rows] = $2; rd[rows] = $3; v[rows, 1] = $4; v[rows, 2] = $5; dp[rows] = $6; dr[$2] = dr[$2] (dr[$2] == "" ? "" : ",") $6 }
   END {
     np = split(players, P, " ")
-    printf "\nPlayback (CPU over %d s of wall time from exec; peak RSS)\n", seconds
-    printf "%-12s %5s %-22s %-18s %-24s %-18s %-16s %-8s %s\n", "player", "runs", "CPU s med (min-max)", "% of a core", "peak RSS MiB med (min-max)", "orvo/peer CPU", "orvo/peer RSS", "skipped", "drops per run"
+    printf "\nPlayback, %s: %s (CPU of the process tree over seconds of playback %d s; peak RSS)\n", row, what, span
+    printf "%-12s %5s %-22s %-10s %-24s %-18s %-16s %-8s %-12s %s\n", "player", "runs", "CPU s med (min-max)", "% of core", "peak RSS MiB med (min-max)", "orvo/peer CPU", "orvo/peer RSS", "skipped", "drops per run", "layout failed"
     for (k = 1; k <= np; k++) {
-      p = P[k]; stats(p, 1, c); stats(p, 2, m)
+      p = P[k]; stats(p, 1, "%.3f", c); stats(p, 2, "%.1f", m)
       if (p == "orvo") { rc = "-"; rm = "-"; sk = "-" } else {
         ratio(p, 1, q); rc = q["med"] == "n/a" ? "n/a" : q["med"] " (" q["lo"] "-" q["hi"] ")"
         ratio(p, 2, q); rm = q["med"] == "n/a" ? "n/a" : q["med"] " (" q["lo"] "-" q["hi"] ")"
         sk = q["skipped"]
       }
-      pc = c["n"] ? sprintf("%.1f", 100 * c["med"] / seconds) : "n/a"
-      printf "%-12s %5d %-22s %-18s %-24s %-18s %-16s %-8s %s\n", p, c["n"], c["med"] " (" c["lo"] "-" c["hi"] ")", pc, m["med"] " (" m["lo"] "-" m["hi"] ")", rc, rm, sk, dr[p]
+      pc = c["n"] ? sprintf("%.1f", 100 * c["v"] / span) : "n/a"
+      printf "%-12s %5d %-22s %-10s %-24s %-18s %-16s %-8s %-12s %s\n", p, c["n"], c["med"] " (" c["lo"] "-" c["hi"] ")", pc, m["med"] " (" m["lo"] "-" m["hi"] ")", rc, rm, sk, dr[p] == "" ? "-" : dr[p], failed[p] + 0
+      if (failed[p]) bad = bad " " p
     }
-  }' "$work/play.txt"
+    if (bad != "") printf "FAILED: the video window of%s did not have the layout of this row in some rounds (see above); those rounds are not in the table\n", bad
+  }' "$work/layout-failed.txt" "$work/play.txt"
+  # orvo by thread over the same seconds, median over the rounds.
+  awk -v row="$row" '
+    function median(a, n,   i, j, t) {
+      for (i = 2; i <= n; i++) { t = a[i]; for (j = i - 1; j >= 1 && a[j] > t; j--) a[j + 1] = a[j]; a[j + 1] = t }
+      return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+    }
+    $1 == row { k = $3; n[k]++; v[k, n[k]] = $4; th[k] = $5 }
+    END {
+      line = ""
+      for (k in n) { m = n[k]; for (i = 1; i <= m; i++) a[i] = v[k, i]; med[k] = median(a, m) }
+      # largest first
+      while (1) { best = ""; for (k in med) if (!(k in done) && (best == "" || med[k] > med[best])) best = k
+                  if (best == "" || med[best] < 0.05) break; done[best] = 1; line = line sprintf("  %s (%d) %.2f", best, th[best], med[best]) }
+      if (line != "") print "orvo by thread name (threads of that name), % of a core over the same seconds, median of the rounds:" line
+    }' "$work/threads.txt"
+  # Where orvo lost frames, its own account of each such run.
+  for f in "$work/$row".orvo.*.log; do
+    [ -e "$f" ] || continue
+    r=${f##*.orvo.}
+    awk -v r="${r%.log}" '/^orvo frames:/ { line = $0; gsub(/[,;]/, ""); if ($8 + ($10 - $12) + $17 + $21 > 0) print "orvo round " r ": " line }' "$f"
+  done
+  if [ "$perf_on" = 1 ] && [ -s "$work/$row.1.perf" ]; then
+    echo "orvo under perf, round 1, seconds $from-$to: samples by thread and library, then by function"
+    perf report -i "$work/$row.1.perf" --stdio --no-children --sort comm,dso -g none 2>/dev/null | grep -E '^ +[0-9]' | head -12
+    perf report -i "$work/$row.1.perf" --stdio --no-children --sort comm,dso,sym -g none 2>/dev/null | grep -E '^ +[0-9]' | head -25
+  fi
+  awk -v row="$row" '$1 == row && !(($2) in s) { s[$2] = 1; l = l "  " $2 ": " $4 " " $5 } END { if (l != "") print "video windows seen (id WxH+X+Y; the first round):" l }' "$work/layout.txt"
+done
 
+if [ "$starts" -gt 0 ]; then
 awk '
   function median(a, n,   i, j, t) {
     for (i = 2; i <= n; i++) { t = a[i]; for (j = i - 1; j >= 1 && a[j] > t; j--) a[j + 1] = a[j]; a[j + 1] = t }
@@ -233,7 +478,13 @@ awk '
   }' "$work/start.txt"
 echo "start-up wakes of the probe (damage events/100 ms fallback reads; +by-fallback if a fallback read saw the picture):"
 awk '$6 != "-" { w[$1] = w[$1] " " $6 } END { for (p in w) print "  " p ":" w[p] }' "$work/start.txt" | sort
+fi
 echo
-echo "drops: mpv reports decoder + output drops at the end of the file; VLC counts late or dropped"
-echo "pictures in its warnings; orvo reports the engine's and decoder's drops and the frames rendered"
-echo "but never painted when it quits (ORVO_FRAME_REPORT=1)."
+echo "drops: mpv reports decoder + output drops when it is stopped (bench/mpv-drops.lua); VLC counts"
+echo "late or dropped pictures in its warnings; orvo reports the engine's and decoder's drops and the"
+echo "frames rendered but never painted when it quits (ORVO_FRAME_REPORT=1)."
+if [ -s "$work/layout-failed.txt" ]; then
+  echo "FAILED: $(wc -l <"$work/layout-failed.txt") runs did not have their row's layout:" >&2
+  cat "$work/layout-failed.txt" >&2
+  exit 1
+fi

@@ -4,8 +4,9 @@
 # first, then the media device and subtitle benchmarks.
 #
 # Usage: bash bench/run.sh
-#   BENCH_BUILD  build folder (default build); BENCH_ROUNDS, BENCH_SECONDS and
-#   BENCH_STARTS (start-up rounds, default 11) are passed on to bench/run-players.sh.
+#   BENCH_BUILD  build folder (default build); BENCH_ROUNDS, BENCH_FROM,
+#   BENCH_TO, BENCH_SECONDS, BENCH_ROWS and BENCH_STARTS are passed on to
+#   bench/run-players.sh, which makes its H.264 clips into BUILD/bench-clips.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BENCH_BUILD:-build}
