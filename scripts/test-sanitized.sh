@@ -3,7 +3,8 @@
 # UndefinedBehaviorSanitizer in build-asan and runs it. Any further arguments
 # go to ctest, e.g. `scripts/test-sanitized.sh -R 'Cue|LineList'` for a subset.
 # `scripts/test-sanitized.sh --core` builds and runs only the tests of the
-# pure core (line lists and stores, cue parsing, conversions), as CI does.
+# pure core (line lists and stores, cue parsing, conversions) and the fuzz
+# targets replayed over their seeds, as CI does.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -19,8 +20,9 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DORVO_BUILD_BENCH=OFF \
 targets=()
 if [ "${1:-}" = "--core" ]; then
   shift
-  targets=(--target common_test cue_parser_test)
-  set -- -R '^(common_test|cue_parser_test)$' "$@"
+  fuzz=(cue_line line_list subtitle_load playlist_load str_to_int display_utf8)
+  targets=(--target common_test cue_parser_test fuzz_reference_check "${fuzz[@]/#/fuzz_replay_}")
+  set -- -R '^(common_test|cue_parser_test|fuzz_.*)$' "$@"
 fi
 cmake --build build-asan -j"$jobs" "${targets[@]}"
 # Leaks are reported for our code only; the suppressions name system libraries.
