@@ -113,6 +113,14 @@ std::string Fmt(const char* format, double a, double b = 0, double c = 0) {
     return buffer;
 }
 
+// How many side-by-side pairs count, and why the others do not.
+void PairsRow(const char* what, std::size_t kept, int tried, int oursFailed, int bareFailed) {
+    char buffer[160];
+    std::snprintf(buffer, sizeof buffer, "%s: %zu of %d (ours failed %d, bare failed %d)", what, kept, tried,
+                  oursFailed, bareFailed);
+    Row(buffer, "");
+}
+
 // CPU seconds per thread name, from /proc.
 std::map<std::string, double> ThreadCpu() {
     std::map<std::string, double> result;
@@ -352,9 +360,7 @@ void SideBySide(MediaDevice& device) {
         oursWhole.push_back(closing[i] + opening[i]);
         bareWhole.push_back(bareStop[i] + restarted[i]);
     }
-    Row(Fmt("pairs: %.0f of 11 (ours failed %.0f, bare failed %.0f)", double(closing.size()), oursFailed,
-            bareFailed),
-        "");
+    PairsRow("pairs", closing.size(), 11, oursFailed, bareFailed);
     Row("open with the stop before: Close() + Open()", Spread(oursWhole));
     Row("open with the stop before: bare stop + loadfile to PLAYBACK_RESTART", Spread(bareWhole));
     Row("  ratio", Spread(withStop));
@@ -388,9 +394,7 @@ void SideBySide(MediaDevice& device) {
         seekBare.push_back(b);
         seekRatio.push_back(seekOurs.back() / b);
     }
-    Row(Fmt("seek pairs: %.0f of 21 (ours failed %.0f, bare failed %.0f)", double(seekOurs.size()), oursFailed,
-            bareFailed),
-        "");
+    PairsRow("seek pairs", seekOurs.size(), 21, oursFailed, bareFailed);
     Row("exact seek: to the frame on our surface", Spread(seekOurs));
     Row("  of ours: SetPosition() returns (the engine's PLAYBACK_RESTART)", Spread(seekReturns));
     Row("exact seek: bare seek to the frame drawn", Spread(seekBare));

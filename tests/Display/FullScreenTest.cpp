@@ -11,6 +11,7 @@
 #include "support/AppHarness.h"
 #include "support/FrameCode.h"
 #include "support/GuiTest.h"
+#include "support/Screen.h"
 
 using namespace orvo::test;
 
@@ -32,8 +33,7 @@ QRect Surface() { return Form1->MediaPlayer1->Surface()->geometry(); }
 int FrameOnScreenOverThePanel() {
     QWidget* panel = Form2->Panel1;
     const QRect area = QRect(panel->mapToGlobal(QPoint(0, 0)), panel->size()) & QRect(QPoint(0, 0), Screen());
-    return DecodeFrameNumber(
-        QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()));
+    return DecodeFrameNumber(ScreenArea(area));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "Orvo/Orvo.h"
 #include "support/GuiTest.h"
 #include "support/AppHarness.h"
+#include "support/Screen.h"
 
 using namespace orvo::test;
 
@@ -19,9 +20,7 @@ const QString kReferences = QStringLiteral(ORVO_SOURCE_DIR "/tests/Orvo/referenc
 
 // What the screen shows where the main window stands.
 QImage Screenshot() {
-    return QGuiApplication::primaryScreen()->grabWindow(0, Form1->x(), Form1->y(), Form1->width(), Form1->height())
-        .toImage()
-        .convertToFormat(QImage::Format_RGB32);
+    return ScreenArea(QRect(Form1->x(), Form1->y(), Form1->width(), Form1->height())).convertToFormat(QImage::Format_RGB32);
 }
 
 // Share of pixels that differ clearly from the reference.

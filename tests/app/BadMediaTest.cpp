@@ -29,6 +29,7 @@
 #include "support/FrameCode.h"
 #include "support/NoEscape.h"
 #include "support/OtherUser.h"
+#include "support/Screen.h"
 
 namespace fs = std::filesystem;
 using namespace orvo::test;
@@ -340,7 +341,7 @@ QString WindowId(qint64 pid, const QString& name) {
 }
 
 int ShownFrame() {
-    return DecodeFrameNumber(QGuiApplication::primaryScreen()->grabWindow(0, 0, 0, 320, 240).toImage());
+    return DecodeFrameNumber(ScreenArea(QRect(0, 0, 320, 240)));
 }
 
 class CommandLineRun : public BadMedia {

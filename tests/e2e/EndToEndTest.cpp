@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "support/FrameCode.h"
+#include "support/Screen.h"
 
 namespace {
 
@@ -62,9 +63,7 @@ QString WindowNamed(qint64 pid, const QString& name) {
     return {};
 }
 
-QImage Screen(const QRect& r) {
-    return QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
-}
+QImage Screen(const QRect& r) { return orvo::test::ScreenArea(r); }
 
 void Key(const QString& window, const char* keys) {
     XDo({"windowfocus", "--sync", window});
