@@ -84,7 +84,9 @@ constexpr const char* kEngineOptions[][2] = {
     // Without it MPEG-1 exact seeks land on the next keyframe.
     {"hr-seek-demuxer-offset", "1"},
     {"audio-fallback-to-null", "yes"},  // no sound card: the picture plays on
+    // The desktop's mixer names the stream by these: our name, the file's.
     {"audio-client-name", "Orvo Player"},
+    {"title", "${filename}"},
     // Two decoder threads until the picture's size is known (see
     // ChooseDecoderThreads).
     {"vd-lavc-threads", "2"},
