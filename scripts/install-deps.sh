@@ -7,7 +7,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
   libmpv-dev libxcb1-dev libxcb-shm0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdotool
+  xvfb xdotool x11-utils openbox
   pulseaudio pulseaudio-utils
   ffmpeg
   fonts-dejavu-core fonts-dejavu-extra fonts-liberation
