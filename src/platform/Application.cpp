@@ -3,6 +3,7 @@
 #include "common/Errors.h"
 #include "platform/Dispatch.h"
 #include "platform/Fonts.h"
+#include "platform/WindowSystem.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -91,6 +92,7 @@ Application* Application::Instance() { return g_instance; }
 void Application::Initialize(int& argc, char** argv) {
     NoBusAutolaunch();
     WindowsDrawThroughTheSocket();
+    if (!qApp) ChooseQtPlatformForSession();
     std::thread fonts = qApp ? std::thread() : ReadFontConfigurationAside();
     if (!qApp) qt_ = std::make_unique<QApplication>(argc, argv);
     if (fonts.joinable()) fonts.join();
