@@ -170,17 +170,22 @@ started=$(date +%s%N)
 if [ ! -s "$CACHE" ]; then
   mkdir -p "$(dirname "$CACHE")"
   base=$(mktemp -d /var/tmp/orvo-debootstrap.XXXXXX)
+  chmod 755 "$base"
   TREES+=("$base")
   say "making the $SUITE minbase chroot with debootstrap (cached at $CACHE)"
   debootstrap --variant=minbase "$SUITE" "$base" "$MIRROR" >"$OUT/debootstrap.log" 2>&1 ||
     { tail -20 "$OUT/debootstrap.log" >&2; fail "debootstrap (log: $OUT/debootstrap.log)"; }
   part=$(mktemp "$CACHE.XXXXXX")
-  tar -C "$base" -cf "$part" . && mv "$part" "$CACHE"
+  tar -C "$base" -cf "$part" . && chmod 644 "$part" && mv "$part" "$CACHE"
   say "chroot made in $(seconds_since "$started") s"
 fi
 chroot_dir=$(mktemp -d /var/tmp/orvo-chroot.XXXXXX)
 TREES+=("$chroot_dir")
 tar -C "$chroot_dir" -xf "$CACHE"
+# mktemp's 0700 would keep apt's unprivileged downloader out of the tree.
+chmod 755 "$chroot_dir"
+# A throwaway tree: dpkg need not sync every file it unpacks.
+echo force-unsafe-io >"$chroot_dir/etc/dpkg/dpkg.cfg.d/throwaway-unsafe-io"
 cp -L /etc/resolv.conf "$chroot_dir/etc/resolv.conf" 2>/dev/null || true
 mount -t proc proc "$chroot_dir/proc" && MOUNTS+=("$chroot_dir/proc")
 mount -t devpts -o newinstance,ptmxmode=0666 devpts "$chroot_dir/dev/pts" && MOUNTS+=("$chroot_dir/dev/pts")
