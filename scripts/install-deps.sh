@@ -13,6 +13,8 @@ PACKAGES=(
   ffmpeg
   fonts-dejavu-core fonts-dejavu-extra fonts-liberation
   desktop-file-utils
+  # The Debian package and its checks (scripts/test-package.sh).
+  dpkg-dev appstream man-db file debootstrap
 )
 
 bash "$(dirname "$0")/apt-install.sh" "${PACKAGES[@]}"
