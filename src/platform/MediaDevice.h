@@ -17,6 +17,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 struct mpv_handle;
 struct mpv_event;
@@ -48,6 +50,9 @@ public:
     // class; {} gives false.
     struct Options {
         bool NullAudio;  // no sound output at all (tests)
+        // Set after the device's own: for tests that make the engine do
+        // what the device never lets it do.
+        std::vector<std::pair<std::string, std::string>> EngineOptionsForTest;
     };
 
     explicit MediaDevice(Options options = {}, QObject* parent = nullptr);
@@ -90,13 +95,17 @@ public:
     // The engine's own pause flag, read from the engine (false with no
     // device): a stopped device holds its picture as a paused engine.
     bool EnginePaused() const;
+    // The engine has nothing to play and nothing queued (true with no engine).
+    bool EngineIdle() const;
 
 private:
-    enum Observed : std::uint64_t { kEofReached = 1, kFrameCount, kDuration, kPreloadedHook };
+    enum Observed : std::uint64_t { kEofReached = 1, kFrameCount, kDuration, kIdleActive, kPreloadedHook };
 
     void RequireOpen() const;
     void EnsureCore(const std::string& path);
     void DestroyCore();
+    void StopEngine();
+    std::string PlayingPath() const;
     void OnWakeup();
     void DrainEvents();
     void HandleEvent(const mpv_event& event);
