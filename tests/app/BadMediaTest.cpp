@@ -15,10 +15,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -340,6 +342,36 @@ QString WindowId(qint64 pid, const QString& name) {
     return {};
 }
 
+QRect WindowGeometry(const QString& window) {
+    int x = -1, y = -1, width = 0, height = 0;
+    for (const QString& line : XDoOutput({"getwindowgeometry", "--shell", window}).split('\n')) {
+        const QStringList pair = line.split('=');
+        if (pair.size() != 2) continue;
+        if (pair[0] == "X") x = pair[1].toInt();
+        if (pair[0] == "Y") y = pair[1].toInt();
+        if (pair[0] == "WIDTH") width = pair[1].toInt();
+        if (pair[0] == "HEIGHT") height = pair[1].toInt();
+    }
+    return x < 0 || y < 0 ? QRect() : QRect(x, y, width, height);
+}
+
+// Pure red pixels of a picture, as a style sheet below paints them, and the
+// mean column they lie in (-1 with none).
+std::pair<double, double> RedShareAndColumn(const QImage& picture) {
+    long red = 0;
+    double columns = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            if (c.red() > 200 && c.green() < 80 && c.blue() < 80) {
+                ++red;
+                columns += x;
+            }
+        }
+    const double all = double(picture.width()) * picture.height();
+    return {all > 0 ? red / all : 0.0, red > 0 ? columns / red : -1.0};
+}
+
 int ShownFrame() {
     return DecodeFrameNumber(ScreenArea(QRect(0, 0, 320, 240)));
 }
@@ -350,6 +382,8 @@ protected:
         QStringList args;
         std::string shownName;  // the full path the captions name
         Expect expect;
+        // For Error: looks at the box on screen before it is closed.
+        std::function<void(const QImage& box)> inspectBox = {};
     };
 
     // Starts the program on the input: its error box or its picture playing;
@@ -401,6 +435,17 @@ protected:
             EXPECT_FALSE(windows.contains(video));
             const QString box = WindowId(pid, "orvo");
             ASSERT_FALSE(box.isEmpty());
+            if (r.inspectBox) {
+                const QRect area = WindowGeometry(box);
+                ASSERT_FALSE(area.isEmpty());
+                // Painted once mapped: the box's face is never black.
+                QImage shown;
+                ASSERT_TRUE(WaitUntil([&] {
+                    shown = ScreenArea(area);
+                    return shown.pixelColor(area.width() / 2, area.height() - 4) != QColor(Qt::black);
+                }));
+                r.inspectBox(shown);
+            }
             QProcess::execute("xdotool", {"windowfocus", "--sync", box});
             ASSERT_EQ(QProcess::execute("xdotool", {"key", "Return"}), 0);
             ASSERT_TRUE(WaitUntil([&] { return WindowNames(pid) == QStringList{main}; }))
@@ -468,6 +513,34 @@ TEST_F(CommandLineRun, EachBadInputShowsOneBoxAndEachGoodOnePlays) {
     Form1->hide();
     for (const Run& r : runs) Check(r);
     Form1->show();
+}
+
+// Qt takes options of its own from whatever it is given: after "--" they
+// are the name of a file, and the windows look as they always do.
+TEST_F(CommandLineRun, QtOptionsAfterTheMarkerAreFileNames) {
+    const std::string sheet = temp_->Write("red.qss", "* { background-color: #ff0000; color: #ff0000; }\n");
+    std::vector<std::string> seen;
+    const auto look = [&](const QImage& box) {
+        const auto [share, column] = RedShareAndColumn(box);
+        std::ostringstream line;
+        line << box.width() << "x" << box.height() << " red " << share << " at " << column;
+        seen.push_back(line.str());
+        EXPECT_LT(share, 0.2) << "the box took the style sheet";
+        // The red of the error sign stands left of the text, as the
+        // language reads; right to left it would stand at the right.
+        EXPECT_GE(column, 0);
+        EXPECT_LT(column, box.width() / 2.0) << "the box is laid out right to left";
+    };
+    const Run runs[] = {
+        {{"--", QString::fromStdString("-stylesheet=" + sheet)}, temp_->At("-stylesheet=" + sheet),
+         Expect::Error, look},
+        {{"--", "-reverse"}, temp_->At("-reverse"), Expect::Error, look},
+    };
+    Form1->hide();
+    for (const Run& r : runs) Check(r);
+    Form1->show();
+    for (const std::string& s : seen) std::cout << "[ NOTE     ] box " << s << "\n";
+    EXPECT_EQ(seen.size(), 2u);
 }
 
 }  // namespace
