@@ -368,6 +368,10 @@ void MediaDevice::StopEngine() {
     WaitFor(kStopTimeout, [this](const mpv_event&) { return EngineIdle(); });
 }
 
+void MediaDevice::SetEngineOptionsForTest(std::vector<std::pair<std::string, std::string>> options) {
+    testEngineOptions_ = std::move(options);
+}
+
 bool MediaDevice::EngineIdle() const {
     if (!core_)
         return true;
@@ -550,7 +554,7 @@ void MediaDevice::EnsureCore(const std::string& path) {
             fail(std::string("видеодвижок не принимает настройку ") + option[0]);
     if (options_.NullAudio && mpv_set_option_string(core, "ao", "null") < 0)
         fail("видеодвижок не принимает настройку ao");
-    for (const auto& [name, value] : options_.EngineOptionsForTest)
+    for (const auto& [name, value] : testEngineOptions_)
         if (mpv_set_option_string(core, name.c_str(), value.c_str()) < 0)
             fail("видеодвижок не принимает настройку " + name);
     if (mpv_initialize(core) < 0)

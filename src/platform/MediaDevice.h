@@ -50,9 +50,6 @@ public:
     // class; {} gives false.
     struct Options {
         bool NullAudio;  // no sound output at all (tests)
-        // Set after the device's own: for tests that make the engine do
-        // what the device never lets it do.
-        std::vector<std::pair<std::string, std::string>> EngineOptionsForTest;
     };
 
     explicit MediaDevice(Options options = {}, QObject* parent = nullptr);
@@ -97,6 +94,10 @@ public:
     bool EnginePaused() const;
     // The engine has nothing to play and nothing queued (true with no engine).
     bool EngineIdle() const;
+    // Engine options set after the device's own when the engine starts (at
+    // the first open): for tests that make the engine do what the device
+    // never lets it do.
+    void SetEngineOptionsForTest(std::vector<std::pair<std::string, std::string>> options);
 
 private:
     enum Observed : std::uint64_t { kEofReached = 1, kFrameCount, kDuration, kIdleActive, kPreloadedHook };
@@ -126,6 +127,7 @@ private:
     void AttachSurfaceWindow();
 
     Options options_;
+    std::vector<std::pair<std::string, std::string>> testEngineOptions_;
     std::string fileName_;
 
     mpv_handle* core_ = nullptr;

@@ -515,6 +515,44 @@ TEST_F(CommandLineRun, EachBadInputShowsOneBoxAndEachGoodOnePlays) {
     Form1->show();
 }
 
+// An engine library without a function the device uses, or too old, found
+// where the loader looks (tests/platform/FakeEngine.cpp): the program opens
+// the file it is given with the engine's error box and goes on running.
+TEST(EngineLibraryRun, AWantingLibraryGivesTheErrorBoxAndTheProgramGoesOn) {
+    const std::pair<const char*, const char*> libraries[] = {
+        {"partial", "has no mpv_hook_add"}, {"old", "has client API 1.109"}};
+    const QString clip = QStringLiteral(ORVO_CLIPS_DIR "/clip320.avi");
+    const QString main = "Orvo Player 0.9 - [" + clip + "]";
+    Form1->hide();
+    for (const auto& [kind, reason] : libraries) {
+        SCOPED_TRACE(kind);
+        QProcess orvo;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("LD_LIBRARY_PATH", QString(ORVO_FAKE_ENGINE_DIR "/") + kind);
+        orvo.setProcessEnvironment(environment);
+        orvo.start(QStringLiteral(ORVO_INSTALLED_BINARY), {clip});
+        ASSERT_TRUE(orvo.waitForStarted(10000));
+        const qint64 pid = orvo.processId();
+        QStringList windows;
+        ASSERT_TRUE(WaitUntil([&] {
+            windows = WindowNames(pid);
+            return windows.contains(main) && windows.contains("orvo");
+        })) << windows.join(", ").toStdString();
+        EXPECT_FALSE(windows.contains("Просмотр - [" + clip + "]"));
+        QProcess::execute("xdotool", {"windowfocus", "--sync", WindowId(pid, "orvo")});
+        ASSERT_EQ(QProcess::execute("xdotool", {"key", "Return"}), 0);
+        EXPECT_TRUE(WaitUntil([&] { return WindowNames(pid) == QStringList{main}; }))
+            << WindowNames(pid).join(", ").toStdString();
+        EXPECT_EQ(orvo.state(), QProcess::Running);
+        orvo.terminate();  // as a session's end does: the loop ends in order
+        ASSERT_TRUE(orvo.waitForFinished(20000));
+        EXPECT_EQ(orvo.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(orvo.exitCode(), 0);
+        EXPECT_TRUE(orvo.readAllStandardError().contains(reason));
+    }
+    Form1->show();
+}
+
 // Qt takes options of its own from whatever it is given: after "--" they
 // are the name of a file, and the windows look as they always do.
 TEST_F(CommandLineRun, QtOptionsAfterTheMarkerAreFileNames) {

@@ -651,11 +651,9 @@ TEST(MediaDeviceRedirect, AFailedOpenLeavesTheEngineWithNothingToPlay) {
     QWidget panel;
     panel.resize(640, 480);
     panel.show();
-    MediaDevice device(MediaDevice::Options{
-        .NullAudio = true,
-        .EngineOptionsForTest = {{"access-references", "yes"},
-                                 {"load-unsafe-playlists", "yes"},
-                                 {"demuxer", ""}}});
+    MediaDevice device(MediaDevice::Options{.NullAudio = true});
+    device.SetEngineOptionsForTest(
+        {{"access-references", "yes"}, {"load-unsafe-playlists", "yes"}, {"demuxer", ""}});
     device.SetDisplay(&panel);
     TempDir temp;
     const std::string target = temp.CopyClip("clip320.avi", "target.avi");
