@@ -31,6 +31,7 @@
 #include "support/FrameCode.h"
 #include "support/NoEscape.h"
 #include "support/OtherUser.h"
+#include "support/ProcessMemory.h"
 #include "support/Screen.h"
 
 namespace fs = std::filesystem;
@@ -114,6 +115,9 @@ struct Case {
     std::string cause;  // for Error
     std::string shown;  // the full path the box names
     bool asOtherUser = false;
+    // A file or folder the input names: nothing in it but the input itself
+    // may be opened.
+    std::string untouched = {};
 };
 
 // Plays what is open; true once the position has been seen moving.
@@ -161,6 +165,8 @@ protected:
         bool asOther = false;
         {
             ChildWatch watch;
+            std::unique_ptr<OpenWatch> opens;
+            if (!c.untouched.empty()) opens = std::make_unique<OpenWatch>(c.untouched);
             {
                 std::unique_ptr<OtherUser> other;
                 if (c.asOtherUser) other = std::make_unique<OtherUser>();
@@ -169,6 +175,10 @@ protected:
             }
             if (Errors().empty()) played = PlaysOn();
             EXPECT_EQ(watch.Children(), std::vector<std::string>{});
+            if (opens) {
+                for (const std::string& name : opens->Opened())
+                    EXPECT_EQ(name, fs::path(c.name).filename().string()) << "opened in " << c.untouched;
+            }
         }
         EXPECT_EQ(listener_->Accepted(), 0);
 
@@ -279,6 +289,76 @@ TEST_F(BadMedia, BrokenFilesEachShowOneClearErrorAndTheNextFilePlays) {
 
     for (const Case& c : cases) Check(c);
     EXPECT_GE(cases.size(), 25u);
+}
+
+// Scripts and lists that name other files, as media files, and discs laid
+// out in folders: refused, and nothing they name is opened.
+TEST_F(BadMedia, FilesThatNameOtherFilesAreRefusedAndNothingTheyNameIsOpened) {
+    const std::string beside = Copy("clip320.avi", "refs/beside.avi");
+    const std::string elsewhere = Copy("clip320.avi", "elsewhere/target.avi");
+    std::vector<Case> cases;
+    const auto error = [&](std::string label, std::string path, std::string cause, std::string untouched) {
+        cases.push_back({std::move(label), path, Expect::Error, std::move(cause), path, false,
+                         std::move(untouched)});
+    };
+    error("concat naming a clip beside it",
+          temp_->Write("refs/concat.avi", "ffconcat version 1.0\nfile beside.avi\n"), kNotMedia, beside);
+    error("concat naming an HLS list naming a clip in another folder",
+          temp_->Write("refs/concat-hls.avi", "ffconcat version 1.0\nfile lists/list.m3u8\n"), kNotMedia,
+          elsewhere);
+    temp_->Write("refs/lists/list.m3u8",
+                 "#EXTM3U\n#EXT-X-TARGETDURATION:4\n#EXTINF:4.0,\n../../elsewhere/target.avi\n#EXT-X-ENDLIST\n");
+    error("HLS list as .avi",
+          temp_->Write("refs/hls.avi",
+                       "#EXTM3U\n#EXT-X-TARGETDURATION:4\n#EXTINF:4.0,\n../elsewhere/target.avi\n#EXT-X-ENDLIST\n"),
+          kNotMedia, elsewhere);
+
+    // Discs as folders, by the folder and by their index files, with a
+    // playable title on them.
+    const auto signed_ = [](const std::string& signature) {
+        return signature + std::string(2048 - signature.size(), '\0');
+    };
+    for (const std::string disc : {"dvd.avi", "dvd"}) {
+        const std::string ifo = temp_->Write(disc + "/VIDEO_TS/VIDEO_TS.IFO", signed_("DVDVIDEO-VMG"));
+        temp_->Write(disc + "/VIDEO_TS/VTS_01_0.IFO", signed_("DVDVIDEO-VTS"));
+        Copy("clip320.mpg", disc + "/VIDEO_TS/VTS_01_1.VOB");
+        error("DVD folder " + disc, temp_->At(disc), kFolder, temp_->At(disc + "/VIDEO_TS"));
+        error("DVD index file", ifo, kNotMedia, temp_->At(disc + "/VIDEO_TS"));
+    }
+    const std::string movie = temp_->Write("bd.avi/BDMV/MovieObject.bdmv", signed_("MOBJ0200"));
+    temp_->Write("bd.avi/BDMV/index.bdmv", signed_("INDX0200"));
+    Copy("clip320.mpg", "bd.avi/BDMV/STREAM/00000.m2ts");
+    error("Blu-ray folder", temp_->At("bd.avi"), kFolder, temp_->At("bd.avi/BDMV"));
+    error("Blu-ray index file", movie, kNotMedia, temp_->At("bd.avi/BDMV"));
+
+    for (const Case& c : cases) Check(c);
+}
+
+// A script that names itself would be read into itself over and over: it is
+// refused at once, with nothing played and no memory taken.
+TEST_F(BadMedia, AConcatScriptThatNamesItselfIsRefusedAtOnce) {
+    const std::string self = temp_->Write("self.avi", "ffconcat version 1.0\nfile self.avi\n");
+    OpenFile(Clip("clip320.avi"));  // the engine and its decoders are up before the measure
+    ASSERT_EQ(ErrorTexts(), std::vector<std::string>{});
+    Errors().clear();
+    const bool measured = StartPeakMeasure();
+    const long before = PeakRssKb();
+    {
+        OpenWatch opens(self);
+        OpenFile(self);
+        const long growth = PeakRssKb() - before;
+        EXPECT_EQ(ErrorTexts(), std::vector<std::string>{"Не удаётся открыть файл «" + self + "»: " + kNotMedia + "."});
+        EXPECT_FALSE(Form1->MediaPlayer1->IsOpen());
+        // Looked at and opened for the engine; read into itself, it was
+        // opened once a level, some forty thousand times.
+        EXPECT_LE(opens.Opens(), 4);
+        if (measured) {
+            std::cout << "[ NOTE     ] peak grew by " << growth << " kB\n";
+            EXPECT_LT(growth, 32 * 1024) << "the script was read into itself";
+        }
+    }
+    // And as every input: the box, nothing started, the next file plays.
+    Check({"concat naming itself", self, Expect::Error, kNotMedia, self});
 }
 
 TEST_F(BadMedia, OddNamesOfAGoodClipPlay) {
