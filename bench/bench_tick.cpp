@@ -70,7 +70,7 @@ Spread Of(std::vector<double> v) {
 int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     orvo::forms::Application application;
-    application.Initialize(argc, argv);
+    application.Initialize(argv[0]);
     int errors = 0;
     orvo::forms::SetErrorDisplayForTesting([&](const std::string&, const std::string& text) {
         ++errors;

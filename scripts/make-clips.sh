@@ -87,6 +87,36 @@ mp3 audio-only.mp3 4               & pids+=($!)
 for size in 352x288 720x576 352x240 480x640 1920x1080; do
   avi "fit-$size.avi" "$size" 1 none & pids+=($!)
 done
+# One second of each further container the player claims, with the codecs
+# usually found in it: formats/<container>.<extension>.
+mkdir -p "$out/formats"
+container() { # NAME SIZE AUDIO-ENCODER ARGS...
+  local name=$1 size=$2 audio=$3; shift 3
+  ff -f lavfi -i "$(bars "$size" 1)" -f lavfi -i "$(tone 1)" "${GOP[@]}" -c:a "$audio" "$@" \
+     "$out/formats/.tmp-$name"
+  mv -f "$out/formats/.tmp-$name" "$out/formats/$name"
+}
+sound() { # NAME ARGS...
+  local name=$1; shift
+  ff -f lavfi -i "sine=f=440:sample_rate=44100:d=1" "$@" "$out/formats/.tmp-$name"
+  mv -f "$out/formats/.tmp-$name" "$out/formats/$name"
+}
+container mpegts.ts      320x240 mp2        -c:v mpeg2video -q:v 4 -f mpegts &   pids+=($!)
+container mp4.mp4        320x240 aac        -c:v mpeg4 -q:v 4 -f mp4 &           pids+=($!)
+container quicktime.mov  320x240 aac        -c:v mpeg4 -q:v 4 -f mov &           pids+=($!)
+container 3gp.3gp        176x144 aac        -c:v h263 -q:v 4 -ar 8000 -ac 1 -b:a 12k -f 3gp & pids+=($!)
+container matroska.mkv   320x240 libvorbis  -c:v mpeg4 -q:v 4 -f matroska &      pids+=($!)
+container webm.webm      320x240 libvorbis  -c:v libvpx -b:v 200k -f webm &      pids+=($!)
+# Sound whose encoder has a delay would start the picture late, as seen by
+# the engine (see avi above): these two carry sound without one.
+container asf.wmv        320x240 pcm_s16le  -c:v wmv2 -q:v 4 -f asf &            pids+=($!)
+container flv.flv        320x240 adpcm_swf  -c:v flv -q:v 4 -f flv &             pids+=($!)
+container ogg.ogv        320x240 libvorbis  -c:v libtheora -q:v 7 -f ogg &       pids+=($!)
+sound mp2.mp2   -c:a mp2 -f mp2 &        pids+=($!)
+sound wav.wav   -f wav &                 pids+=($!)
+sound flac.flac -f flac &                pids+=($!)
+sound aac.aac   -c:a aac -f adts &       pids+=($!)
+sound vorbis.ogg -c:a libvorbis -f ogg & pids+=($!)
 for pid in "${pids[@]}"; do wait "$pid"; done
 
 # Broken inputs.

@@ -105,7 +105,7 @@ void TForm5::LoadSubtitleFile(const std::string& path) {
     Button1->SetEnabled(true);
     Edit1->SetText(path);
     ResetCueErrorReport();
-    orvo::CueStores cues = orvo::LoadCueStores(orvo::SharedBytes::Adopt(orvo::ReadWholeFile(path)));
+    orvo::CueStores cues = orvo::LoadCueStores(orvo::SharedBytes::Adopt(orvo::ReadFileForLoad(path, 4)));
     ListBox1->Assign(std::move(cues.Lines));
     ListBox2->Assign(std::move(cues.Starts));
     ListBox3->Assign(std::move(cues.Ends));

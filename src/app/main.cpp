@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
 
     orvo::forms::Application application;
     return orvo::forms::GuardStartUp([&] {
-        application.Initialize(argc, argv);
+        application.Initialize(program.c_str());
         CreateWindows(application);
         if (!line.File.empty()) OpenAndPlayOnceRunning(line.File);
         application.Run();

@@ -36,6 +36,12 @@ public:
     using Exception::Exception;
 };
 
+// "List capacity out of bounds (%d)"
+class EListError : public Exception {
+public:
+    using Exception::Exception;
+};
+
 // The text the error display shows for a message: a full stop is added when
 // the last character sorts after "." (letters and digits, not ")" or "!").
 std::string ErrorDisplayText(std::string_view message);

@@ -270,7 +270,7 @@ std::string JoinLineList(const LineStore& lines) {
     return text;
 }
 
-LineStore ReadLineStoreFile(const std::string& path) { return SplitLineStore(SharedBytes::Adopt(ReadWholeFile(path))); }
+LineStore ReadLineStoreFile(const std::string& path) { return SplitLineStore(SharedBytes::Adopt(ReadFileForLoad(path, 1))); }
 
 void WriteLineListFile(const std::string& path, const LineStore& lines) { WriteWholeFile(path, JoinLineList(lines)); }
 

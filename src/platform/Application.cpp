@@ -89,12 +89,23 @@ Application::~Application() {
 
 Application* Application::Instance() { return g_instance; }
 
-void Application::Initialize(int& argc, char** argv) {
+void Application::Initialize(const char* programName) {
     NoBusAutolaunch();
     WindowsDrawThroughTheSocket();
     if (!qApp) ChooseQtPlatformForSession();
     std::thread fonts = qApp ? std::thread() : ReadFontConfigurationAside();
-    if (!qApp) qt_ = std::make_unique<QApplication>(argc, argv);
+    if (!qApp) {
+        // Qt takes options of its own (-platform, -plugin, -stylesheet,
+        // -style, -reverse, ...) from any argument, even after "--": it is
+        // given the program's name alone, so no file named on the command
+        // line can become one. Qt keeps the pointers: static storage.
+        static std::string name;
+        static char* argv[2] = {};
+        static int argc = 1;
+        name = programName && *programName ? programName : "orvo";
+        argv[0] = name.data();
+        qt_ = std::make_unique<QApplication>(argc, argv);
+    }
     if (fonts.joinable()) fonts.join();
     QApplication::setQuitOnLastWindowClosed(false);
     // Qt's own dialogs (file, font, colour) speak the user's language, as a

@@ -22,9 +22,9 @@ public:
     // The application object constructed last and still alive.
     static Application* Instance();
 
-    // Qt's application (named after the program file), fonts, and a loop
-    // that only the main window's close ends.
-    void Initialize(int& argc, char** argv);
+    // Qt's application (named after the program file; Qt sees no other
+    // argument), fonts, and a loop that only the main window's close ends.
+    void Initialize(const char* programName);
 
     // Constructs the window (which lays out its controls), assigns ref,
     // then runs its creation handler: other windows' creation handlers can

@@ -8,8 +8,12 @@
 #include <QPainter>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
+#include "common/Errors.h"
+
 #include <algorithm>
+#include <climits>
 #include <stdexcept>
+#include <string>
 
 namespace orvo::forms {
 
@@ -368,12 +372,13 @@ public:
     }
 
     void Append(std::string_view item) {
+        ListRows(items.size() + 1);
         items.Add(item);
         if (updating == 0) Flush();
     }
 
     void Flush() {
-        const int n = static_cast<int>(items.size());
+        const int n = ListRows(items.size());
         if (n <= known) return;
         beginInsertRows({}, known, n - 1);
         known = n;
@@ -381,9 +386,10 @@ public:
     }
 
     void Assign(orvo::LineStore store) {
+        const int rows = ListRows(store.size());
         beginResetModel();
         items = std::move(store);
-        known = updating == 0 ? static_cast<int>(items.size()) : 0;
+        known = updating == 0 ? rows : 0;
         endResetModel();
     }
 
@@ -420,7 +426,13 @@ ListBox::ListBox(QWidget* parent) : ControlBase<QListView>(parent), model_(new L
 
 ListBox::~ListBox() = default;
 
-int ListBox::Count() const { return static_cast<int>(model_->items.size()); }
+int ListRows(std::size_t entries) {
+    if (entries > static_cast<std::size_t>(INT_MAX))
+        throw orvo::EListError("List capacity out of bounds (" + std::to_string(entries) + ")");
+    return static_cast<int>(entries);
+}
+
+int ListBox::Count() const { return ListRows(model_->items.size()); }
 
 std::string_view ListBox::Items(int index) const {
     if (index < 0) throw std::out_of_range("ListBox index out of range");

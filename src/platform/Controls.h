@@ -294,6 +294,11 @@ private:
 
 class ListBoxModel;
 
+// The rows of a list box holding `entries`: Qt counts a view's rows in an
+// int, and so do the readers of the count (the cue index, the playlist's
+// loops). EListError "List capacity out of bounds (<entries>)" past INT_MAX.
+int ListRows(std::size_t entries);
+
 // A list of byte strings. Items are shown decoded, only the rows the view
 // asks for; BeginUpdate/EndUpdate batch appends so the view learns of them once.
 class ListBox : public ControlBase<QListView> {
@@ -301,7 +306,7 @@ public:
     explicit ListBox(QWidget* parent);
     ~ListBox() override;
 
-    int Count() const;
+    int Count() const;  // never past INT_MAX: Add and Assign refuse more
     // Valid until the list next changes.
     std::string_view Items(int index) const;
     const orvo::LineStore& Store() const;

@@ -45,6 +45,13 @@ constexpr double kStopTimeout = 10.0;
 // archives, ordered chapters), which would open other files or the network;
 // no subtitles or sound files picked up from beside the video; no OSD on the
 // picture, which must stay frame-exact.
+//
+// Every file goes through FFmpeg's demuxers, and only through those of the
+// containers the player claims (its desktop entry): FFmpeg's own
+// reference-following ones (concat, HLS, DASH, image sequences, ...) and the
+// engine's (playlists, EDL, cue sheets, archives, its Matroska reader with
+// linked segments) are never tried. The disc-folder openers, which the
+// engine tries on every path, stand down without references.
 constexpr const char* kEngineOptions[][2] = {
     {"config", "no"},
     {"load-scripts", "no"},
@@ -59,7 +66,10 @@ constexpr const char* kEngineOptions[][2] = {
     {"access-references", "no"},
     {"load-unsafe-playlists", "no"},
     {"ordered-chapters", "no"},
-    {"demuxer-lavf-o", "protocol_whitelist=file"},
+    {"demuxer", "lavf"},
+    {"demuxer-lavf-o",
+     "protocol_whitelist=file,"
+     "format_whitelist=[avi,mpeg,mpegts,mov,matroska,asf,flv,ogg,mp3,wav,flac,aac]"},
     {"autoload-files", "no"},
     {"sub-auto", "no"},
     {"sid", "no"},
@@ -294,16 +304,18 @@ void MediaDevice::Open() {
     mpv_free_node_contents(&result);
 
     // The old file's END_FILE may still come by; only this entry's counts.
-    bool started = false, loaded = false, ended = false;
+    // A file the engine starts on its own (the next entry of a list it
+    // expanded) is none of ours: only our entry, at our path, is loaded.
+    bool ours = false, loaded = false, ended = false;
     int endReason = 0, endError = 0;
     const bool answered = WaitFor(kOpenTimeout, [&](const mpv_event& event) {
         switch (event.event_id) {
         case MPV_EVENT_START_FILE:
-            started = started ||
-                      static_cast<mpv_event_start_file*>(event.data)->playlist_entry_id == id;
+            ours = static_cast<mpv_event_start_file*>(event.data)->playlist_entry_id == id;
+            loaded = false;
             return false;
         case MPV_EVENT_FILE_LOADED:
-            loaded = started;
+            loaded = ours && PlayingPath() == path;
             return false;
         case MPV_EVENT_PLAYBACK_RESTART:
             return loaded;
@@ -322,14 +334,7 @@ void MediaDevice::Open() {
     });
     const bool nothing = answered && !ended && !HasSomethingToPlay(core_);
     if (!answered || ended || nothing) {
-        if (!ended) {
-            const char* stop[] = {"stop", nullptr};
-            mpv_command(core_, stop);
-            WaitFor(kStopTimeout, [id](const mpv_event& event) {
-                return event.event_id == MPV_EVENT_END_FILE &&
-                       static_cast<mpv_event_end_file*>(event.data)->playlist_entry_id == id;
-            });
-        }
+        StopEngine();
         if (!answered)
             FailOpen(path, "устройство не отвечает");
         if (nothing)
@@ -351,6 +356,36 @@ void MediaDevice::Open() {
     standing_ = true;
     standPosition_ = 0;
     PlaceSurface();
+}
+
+// Ends whatever the engine plays and empties its list, then waits until it
+// has nothing to play: after a failed open it goes on to nothing (such as
+// the next entry of a list the file turned out to be).
+void MediaDevice::StopEngine() {
+    const char* stop[] = {"stop", nullptr};
+    if (mpv_command(core_, stop) < 0 || EngineIdle())
+        return;
+    WaitFor(kStopTimeout, [this](const mpv_event&) { return EngineIdle(); });
+}
+
+void MediaDevice::SetEngineOptionsForTest(std::vector<std::pair<std::string, std::string>> options) {
+    testEngineOptions_ = std::move(options);
+}
+
+bool MediaDevice::EngineIdle() const {
+    if (!core_)
+        return true;
+    int idle = 0;
+    return mpv_get_property(core_, "idle-active", MPV_FORMAT_FLAG, &idle) >= 0 && idle;
+}
+
+std::string MediaDevice::PlayingPath() const {
+    char* playing = nullptr;
+    if (mpv_get_property(core_, "path", MPV_FORMAT_STRING, &playing) < 0 || !playing)
+        return {};
+    std::string path(playing);
+    mpv_free(playing);
+    return path;
 }
 
 void MediaDevice::Close() {
@@ -519,11 +554,16 @@ void MediaDevice::EnsureCore(const std::string& path) {
             fail(std::string("видеодвижок не принимает настройку ") + option[0]);
     if (options_.NullAudio && mpv_set_option_string(core, "ao", "null") < 0)
         fail("видеодвижок не принимает настройку ao");
+    for (const auto& [name, value] : testEngineOptions_)
+        if (mpv_set_option_string(core, name.c_str(), value.c_str()) < 0)
+            fail("видеодвижок не принимает настройку " + name);
     if (mpv_initialize(core) < 0)
         fail("видеодвижок не запускается");
     mpv_observe_property(core, kEofReached, "eof-reached", MPV_FORMAT_FLAG);
     mpv_observe_property(core, kFrameCount, "estimated-frame-count", MPV_FORMAT_INT64);
     mpv_observe_property(core, kDuration, "duration", MPV_FORMAT_DOUBLE);
+    // Only to be woken when the engine has nothing left to play.
+    mpv_observe_property(core, kIdleActive, "idle-active", MPV_FORMAT_FLAG);
     // Called once the file's tracks are known and before its decoders start.
     mpv_hook_add(core, kPreloadedHook, "on_preloaded", 0);
     mpv_set_wakeup_callback(

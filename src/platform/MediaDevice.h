@@ -17,6 +17,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 struct mpv_handle;
 struct mpv_event;
@@ -90,13 +92,21 @@ public:
     // The engine's own pause flag, read from the engine (false with no
     // device): a stopped device holds its picture as a paused engine.
     bool EnginePaused() const;
+    // The engine has nothing to play and nothing queued (true with no engine).
+    bool EngineIdle() const;
+    // Engine options set after the device's own when the engine starts (at
+    // the first open): for tests that make the engine do what the device
+    // never lets it do.
+    void SetEngineOptionsForTest(std::vector<std::pair<std::string, std::string>> options);
 
 private:
-    enum Observed : std::uint64_t { kEofReached = 1, kFrameCount, kDuration, kPreloadedHook };
+    enum Observed : std::uint64_t { kEofReached = 1, kFrameCount, kDuration, kIdleActive, kPreloadedHook };
 
     void RequireOpen() const;
     void EnsureCore(const std::string& path);
     void DestroyCore();
+    void StopEngine();
+    std::string PlayingPath() const;
     void OnWakeup();
     void DrainEvents();
     void HandleEvent(const mpv_event& event);
@@ -117,6 +127,7 @@ private:
     void AttachSurfaceWindow();
 
     Options options_;
+    std::vector<std::pair<std::string, std::string>> testEngineOptions_;
     std::string fileName_;
 
     mpv_handle* core_ = nullptr;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@
 #include "Display/Display.h"
 #include "List/List.h"
 #include "Orvo/Orvo.h"
+#include "common/TextFile.h"
 #include "support/AppHarness.h"
 #include "support/GuiTest.h"
 
@@ -356,12 +358,28 @@ TEST(Playlist, ABigLoadedListTakesAdditionsAndSavesWhole) {
     EXPECT_EQ(list->Count(), 0);
 }
 
-TEST(Playlist, AMissingListFileIsReportedAndTheListKept) {
-    SetEntries({"kept one", "kept two"});
+// A missing file, a pipe (which an ordinary open would wait on for ever)
+// and a file too large to load: one box each, and the list stays.
+TEST(Playlist, AListFileThatCannotBeLoadedIsReportedAndTheListKept) {
     const std::string missing = PathIn("missing.lst");
-    Load(missing);
-    EXPECT_EQ(ErrorTexts(), Lines{"Cannot open file " + missing + "."});
-    EXPECT_EQ(Entries(), (Lines{"kept one", "kept two"}));
+    const std::string pipe = PathIn("pipe.lst");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string huge = PathIn("huge.lst");
+    { std::ofstream create(huge, std::ios::binary); }
+    ::truncate(huge.c_str(), off_t(orvo::kLoadBudget));  // sparse: costs nothing
+    const std::pair<std::string, std::string> cases[] = {
+        {missing, "Cannot open file " + missing + "."},
+        {pipe, "Cannot open file " + pipe + "."},
+        {huge, "Cannot open file " + huge + ". The file is too large to load."},
+    };
+    for (const auto& [path, error] : cases) {
+        SCOPED_TRACE(path);
+        Errors().clear();
+        SetEntries({"kept one", "kept two"});
+        Load(path);
+        EXPECT_EQ(ErrorTexts(), Lines{error});
+        EXPECT_EQ(Entries(), (Lines{"kept one", "kept two"}));
+    }
     EXPECT_FALSE(Exists(missing));
 }
 

@@ -9,10 +9,16 @@
 #include <QFontDialog>
 #include <QPushButton>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+
 #include "Display/Display.h"
 #include "Orvo/Orvo.h"
 #include "SubScreen/SubScreen.h"
 #include "Subtitr/Subtitr.h"
+#include "common/TextFile.h"
 #include "support/AppHarness.h"
 #include "support/SubtitleFiles.h"
 
@@ -130,14 +136,33 @@ TEST(SettingsDialog, LineBreaksOfTheFileMakeTheCues) {
     EXPECT_TRUE(Errors().empty());
 }
 
-TEST(SettingsDialog, AMissingFileIsReportedAndLeavesAnEmptyStore) {
-    const std::string missing = SubtitleFolder().filePath("missing.sub").toStdString();
-    LoadSubtitles(missing);
-    EXPECT_EQ(ErrorTexts(), Lines{"Cannot open file " + missing + "."});
-    EXPECT_EQ(Form5->ListBox2->Count(), 0);
-    EXPECT_EQ(Form5->ListBox1->Count(), 0);
-    EXPECT_EQ(Form5->Edit1->Text(), missing);
-    EXPECT_TRUE(Form5->Button1->Enabled());
+// A missing file, a pipe (which an ordinary open would wait on for ever)
+// and a file too large to load: one box each. The four lists are emptied
+// before the read, as the load always does.
+TEST(SettingsDialog, AFileThatCannotBeLoadedIsReportedAndLeavesAnEmptyStore) {
+    const auto in = [](const char* name) { return SubtitleFolder().filePath(name).toStdString(); };
+    const std::string pipe = in("pipe.sub");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string huge = in("huge.sub");
+    { std::ofstream create(huge, std::ios::binary); }
+    ::truncate(huge.c_str(), off_t(orvo::kLoadBudget));  // sparse: costs nothing
+    const std::pair<std::string, std::string> cases[] = {
+        {in("missing.sub"), "Cannot open file " + in("missing.sub") + "."},
+        {pipe, "Cannot open file " + pipe + "."},
+        {huge, "Cannot open file " + huge + ". The file is too large to load."},
+    };
+    for (const auto& [path, error] : cases) {
+        SCOPED_TRACE(path);
+        LoadSubtitles(WriteSubtitleFile("good.sub", "1 25 one\r\n26 50 two\r\n"));
+        ASSERT_EQ(Form5->ListBox2->Count(), 2);
+        Errors().clear();
+        LoadSubtitles(path);
+        EXPECT_EQ(ErrorTexts(), Lines{error});
+        for (auto* list : {Form5->ListBox1, Form5->ListBox2, Form5->ListBox3, Form5->ListBox4})
+            EXPECT_EQ(list->Count(), 0);
+        EXPECT_EQ(Form5->Edit1->Text(), path);
+        EXPECT_TRUE(Form5->Button1->Enabled());
+    }
 }
 
 TEST(SettingsDialog, FontAndBackgroundChangeOnlyTheSampleUntilOk) {

@@ -15,10 +15,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,7 @@
 #include "support/FrameCode.h"
 #include "support/NoEscape.h"
 #include "support/OtherUser.h"
+#include "support/ProcessMemory.h"
 #include "support/Screen.h"
 
 namespace fs = std::filesystem;
@@ -112,6 +115,9 @@ struct Case {
     std::string cause;  // for Error
     std::string shown;  // the full path the box names
     bool asOtherUser = false;
+    // A file or folder the input names: nothing in it but the input itself
+    // may be opened.
+    std::string untouched = {};
 };
 
 // Plays what is open; true once the position has been seen moving.
@@ -159,6 +165,8 @@ protected:
         bool asOther = false;
         {
             ChildWatch watch;
+            std::unique_ptr<OpenWatch> opens;
+            if (!c.untouched.empty()) opens = std::make_unique<OpenWatch>(c.untouched);
             {
                 std::unique_ptr<OtherUser> other;
                 if (c.asOtherUser) other = std::make_unique<OtherUser>();
@@ -167,6 +175,10 @@ protected:
             }
             if (Errors().empty()) played = PlaysOn();
             EXPECT_EQ(watch.Children(), std::vector<std::string>{});
+            if (opens) {
+                for (const std::string& name : opens->Opened())
+                    EXPECT_EQ(name, fs::path(c.name).filename().string()) << "opened in " << c.untouched;
+            }
         }
         EXPECT_EQ(listener_->Accepted(), 0);
 
@@ -279,6 +291,76 @@ TEST_F(BadMedia, BrokenFilesEachShowOneClearErrorAndTheNextFilePlays) {
     EXPECT_GE(cases.size(), 25u);
 }
 
+// Scripts and lists that name other files, as media files, and discs laid
+// out in folders: refused, and nothing they name is opened.
+TEST_F(BadMedia, FilesThatNameOtherFilesAreRefusedAndNothingTheyNameIsOpened) {
+    const std::string beside = Copy("clip320.avi", "refs/beside.avi");
+    const std::string elsewhere = Copy("clip320.avi", "elsewhere/target.avi");
+    std::vector<Case> cases;
+    const auto error = [&](std::string label, std::string path, std::string cause, std::string untouched) {
+        cases.push_back({std::move(label), path, Expect::Error, std::move(cause), path, false,
+                         std::move(untouched)});
+    };
+    error("concat naming a clip beside it",
+          temp_->Write("refs/concat.avi", "ffconcat version 1.0\nfile beside.avi\n"), kNotMedia, beside);
+    error("concat naming an HLS list naming a clip in another folder",
+          temp_->Write("refs/concat-hls.avi", "ffconcat version 1.0\nfile lists/list.m3u8\n"), kNotMedia,
+          elsewhere);
+    temp_->Write("refs/lists/list.m3u8",
+                 "#EXTM3U\n#EXT-X-TARGETDURATION:4\n#EXTINF:4.0,\n../../elsewhere/target.avi\n#EXT-X-ENDLIST\n");
+    error("HLS list as .avi",
+          temp_->Write("refs/hls.avi",
+                       "#EXTM3U\n#EXT-X-TARGETDURATION:4\n#EXTINF:4.0,\n../elsewhere/target.avi\n#EXT-X-ENDLIST\n"),
+          kNotMedia, elsewhere);
+
+    // Discs as folders, by the folder and by their index files, with a
+    // playable title on them.
+    const auto signed_ = [](const std::string& signature) {
+        return signature + std::string(2048 - signature.size(), '\0');
+    };
+    for (const std::string disc : {"dvd.avi", "dvd"}) {
+        const std::string ifo = temp_->Write(disc + "/VIDEO_TS/VIDEO_TS.IFO", signed_("DVDVIDEO-VMG"));
+        temp_->Write(disc + "/VIDEO_TS/VTS_01_0.IFO", signed_("DVDVIDEO-VTS"));
+        Copy("clip320.mpg", disc + "/VIDEO_TS/VTS_01_1.VOB");
+        error("DVD folder " + disc, temp_->At(disc), kFolder, temp_->At(disc + "/VIDEO_TS"));
+        error("DVD index file", ifo, kNotMedia, temp_->At(disc + "/VIDEO_TS"));
+    }
+    const std::string movie = temp_->Write("bd.avi/BDMV/MovieObject.bdmv", signed_("MOBJ0200"));
+    temp_->Write("bd.avi/BDMV/index.bdmv", signed_("INDX0200"));
+    Copy("clip320.mpg", "bd.avi/BDMV/STREAM/00000.m2ts");
+    error("Blu-ray folder", temp_->At("bd.avi"), kFolder, temp_->At("bd.avi/BDMV"));
+    error("Blu-ray index file", movie, kNotMedia, temp_->At("bd.avi/BDMV"));
+
+    for (const Case& c : cases) Check(c);
+}
+
+// A script that names itself would be read into itself over and over: it is
+// refused at once, with nothing played and no memory taken.
+TEST_F(BadMedia, AConcatScriptThatNamesItselfIsRefusedAtOnce) {
+    const std::string self = temp_->Write("self.avi", "ffconcat version 1.0\nfile self.avi\n");
+    OpenFile(Clip("clip320.avi"));  // the engine and its decoders are up before the measure
+    ASSERT_EQ(ErrorTexts(), std::vector<std::string>{});
+    Errors().clear();
+    const bool measured = StartPeakMeasure();
+    const long before = PeakRssKb();
+    {
+        OpenWatch opens(self);
+        OpenFile(self);
+        const long growth = PeakRssKb() - before;
+        EXPECT_EQ(ErrorTexts(), std::vector<std::string>{"Не удаётся открыть файл «" + self + "»: " + kNotMedia + "."});
+        EXPECT_FALSE(Form1->MediaPlayer1->IsOpen());
+        // Looked at and opened for the engine; read into itself, it was
+        // opened once a level, some forty thousand times.
+        EXPECT_LE(opens.Opens(), 4);
+        if (measured) {
+            std::cout << "[ NOTE     ] peak grew by " << growth << " kB\n";
+            EXPECT_LT(growth, 32 * 1024) << "the script was read into itself";
+        }
+    }
+    // And as every input: the box, nothing started, the next file plays.
+    Check({"concat naming itself", self, Expect::Error, kNotMedia, self});
+}
+
 TEST_F(BadMedia, OddNamesOfAGoodClipPlay) {
     const char* names[] = {"name with spaces.avi", "new\nline.avi", "bytes \xFF\xFE.avi",
                            "-leading dash.avi",    "-",              "--help"};
@@ -340,6 +422,36 @@ QString WindowId(qint64 pid, const QString& name) {
     return {};
 }
 
+QRect WindowGeometry(const QString& window) {
+    int x = -1, y = -1, width = 0, height = 0;
+    for (const QString& line : XDoOutput({"getwindowgeometry", "--shell", window}).split('\n')) {
+        const QStringList pair = line.split('=');
+        if (pair.size() != 2) continue;
+        if (pair[0] == "X") x = pair[1].toInt();
+        if (pair[0] == "Y") y = pair[1].toInt();
+        if (pair[0] == "WIDTH") width = pair[1].toInt();
+        if (pair[0] == "HEIGHT") height = pair[1].toInt();
+    }
+    return x < 0 || y < 0 ? QRect() : QRect(x, y, width, height);
+}
+
+// Pure red pixels of a picture, as a style sheet below paints them, and the
+// mean column they lie in (-1 with none).
+std::pair<double, double> RedShareAndColumn(const QImage& picture) {
+    long red = 0;
+    double columns = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            if (c.red() > 200 && c.green() < 80 && c.blue() < 80) {
+                ++red;
+                columns += x;
+            }
+        }
+    const double all = double(picture.width()) * picture.height();
+    return {all > 0 ? red / all : 0.0, red > 0 ? columns / red : -1.0};
+}
+
 int ShownFrame() {
     return DecodeFrameNumber(ScreenArea(QRect(0, 0, 320, 240)));
 }
@@ -350,6 +462,8 @@ protected:
         QStringList args;
         std::string shownName;  // the full path the captions name
         Expect expect;
+        // For Error: looks at the box on screen before it is closed.
+        std::function<void(const QImage& box)> inspectBox = {};
     };
 
     // Starts the program on the input: its error box or its picture playing;
@@ -401,6 +515,17 @@ protected:
             EXPECT_FALSE(windows.contains(video));
             const QString box = WindowId(pid, "orvo");
             ASSERT_FALSE(box.isEmpty());
+            if (r.inspectBox) {
+                const QRect area = WindowGeometry(box);
+                ASSERT_FALSE(area.isEmpty());
+                // Painted once mapped: the box's face is never black.
+                QImage shown;
+                ASSERT_TRUE(WaitUntil([&] {
+                    shown = ScreenArea(area);
+                    return shown.pixelColor(area.width() / 2, area.height() - 4) != QColor(Qt::black);
+                }));
+                r.inspectBox(shown);
+            }
             QProcess::execute("xdotool", {"windowfocus", "--sync", box});
             ASSERT_EQ(QProcess::execute("xdotool", {"key", "Return"}), 0);
             ASSERT_TRUE(WaitUntil([&] { return WindowNames(pid) == QStringList{main}; }))
@@ -468,6 +593,72 @@ TEST_F(CommandLineRun, EachBadInputShowsOneBoxAndEachGoodOnePlays) {
     Form1->hide();
     for (const Run& r : runs) Check(r);
     Form1->show();
+}
+
+// An engine library without a function the device uses, or too old, found
+// where the loader looks (tests/platform/FakeEngine.cpp): the program opens
+// the file it is given with the engine's error box and goes on running.
+TEST(EngineLibraryRun, AWantingLibraryGivesTheErrorBoxAndTheProgramGoesOn) {
+    const std::pair<const char*, const char*> libraries[] = {
+        {"partial", "has no mpv_hook_add"}, {"old", "has client API 1.109"}};
+    const QString clip = QStringLiteral(ORVO_CLIPS_DIR "/clip320.avi");
+    const QString main = "Orvo Player 0.9 - [" + clip + "]";
+    Form1->hide();
+    for (const auto& [kind, reason] : libraries) {
+        SCOPED_TRACE(kind);
+        QProcess orvo;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("LD_LIBRARY_PATH", QString(ORVO_FAKE_ENGINE_DIR "/") + kind);
+        orvo.setProcessEnvironment(environment);
+        orvo.start(QStringLiteral(ORVO_INSTALLED_BINARY), {clip});
+        ASSERT_TRUE(orvo.waitForStarted(10000));
+        const qint64 pid = orvo.processId();
+        QStringList windows;
+        ASSERT_TRUE(WaitUntil([&] {
+            windows = WindowNames(pid);
+            return windows.contains(main) && windows.contains("orvo");
+        })) << windows.join(", ").toStdString();
+        EXPECT_FALSE(windows.contains("Просмотр - [" + clip + "]"));
+        QProcess::execute("xdotool", {"windowfocus", "--sync", WindowId(pid, "orvo")});
+        ASSERT_EQ(QProcess::execute("xdotool", {"key", "Return"}), 0);
+        EXPECT_TRUE(WaitUntil([&] { return WindowNames(pid) == QStringList{main}; }))
+            << WindowNames(pid).join(", ").toStdString();
+        EXPECT_EQ(orvo.state(), QProcess::Running);
+        orvo.terminate();  // as a session's end does: the loop ends in order
+        ASSERT_TRUE(orvo.waitForFinished(20000));
+        EXPECT_EQ(orvo.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(orvo.exitCode(), 0);
+        EXPECT_TRUE(orvo.readAllStandardError().contains(reason));
+    }
+    Form1->show();
+}
+
+// Qt takes options of its own from whatever it is given: after "--" they
+// are the name of a file, and the windows look as they always do.
+TEST_F(CommandLineRun, QtOptionsAfterTheMarkerAreFileNames) {
+    const std::string sheet = temp_->Write("red.qss", "* { background-color: #ff0000; color: #ff0000; }\n");
+    std::vector<std::string> seen;
+    const auto look = [&](const QImage& box) {
+        const auto [share, column] = RedShareAndColumn(box);
+        std::ostringstream line;
+        line << box.width() << "x" << box.height() << " red " << share << " at " << column;
+        seen.push_back(line.str());
+        EXPECT_LT(share, 0.2) << "the box took the style sheet";
+        // The red of the error sign stands left of the text, as the
+        // language reads; right to left it would stand at the right.
+        EXPECT_GE(column, 0);
+        EXPECT_LT(column, box.width() / 2.0) << "the box is laid out right to left";
+    };
+    const Run runs[] = {
+        {{"--", QString::fromStdString("-stylesheet=" + sheet)}, temp_->At("-stylesheet=" + sheet),
+         Expect::Error, look},
+        {{"--", "-reverse"}, temp_->At("-reverse"), Expect::Error, look},
+    };
+    Form1->hide();
+    for (const Run& r : runs) Check(r);
+    Form1->show();
+    for (const std::string& s : seen) std::cout << "[ NOTE     ] box " << s << "\n";
+    EXPECT_EQ(seen.size(), 2u);
 }
 
 }  // namespace

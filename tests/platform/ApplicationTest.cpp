@@ -110,6 +110,6 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     // The application object as the program has it, Qt's application inside.
     Application program;
-    program.Initialize(argc, argv);
+    program.Initialize(argv[0]);
     return RUN_ALL_TESTS();
 }

@@ -9,6 +9,9 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
+
 using namespace orvo::forms;
 using orvo::test::RoutedClick;
 using orvo::test::WaitFor;
@@ -363,6 +366,23 @@ TEST_F(ShownForm, ListBoxKeepsBytesAndBatchesAppends) {
     list->Clear();
     EXPECT_EQ(list->Count(), 0);
     EXPECT_EQ(list->ItemIndex(), -1);
+}
+
+// A list past 2^31 entries would take 16 GiB of views: the count's check is
+// tested at its boundary on the numbers alone.
+TEST(ListRows, CountUpToTheLargestIntAndRefusedPastIt) {
+    EXPECT_EQ(ListRows(0), 0);
+    EXPECT_EQ(ListRows(1003), 1003);
+    EXPECT_EQ(ListRows(std::size_t(INT_MAX)), INT_MAX);
+    for (const std::size_t past : {std::size_t(INT_MAX) + 1, std::size_t(UINT_MAX) + 2, SIZE_MAX}) {
+        std::string message = "(nothing raised)";
+        try {
+            ListRows(past);
+        } catch (const orvo::EListError& e) {
+            message = e.what();
+        }
+        EXPECT_EQ(message, "List capacity out of bounds (" + std::to_string(past) + ")");
+    }
 }
 
 TEST_F(ShownForm, ListBoxDoubleClickSeesTheSelection) {

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QEventLoop>
 #include <QTimer>
 #include <QWidget>
@@ -27,7 +28,6 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,6 +40,7 @@ namespace {
 using test::CurrentDir;
 using test::DecodeFrameNumber;
 using test::Listener;
+using test::OpenWatch;
 using test::ShownPicture;
 using test::WaitExposed;
 
@@ -93,31 +94,6 @@ public:
 
 private:
     fs::path path_;
-};
-
-// Counts opens of one file.
-class OpenWatch {
-public:
-    explicit OpenWatch(const std::string& path) {
-        fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        if (fd_ < 0 || ::inotify_add_watch(fd_, path.c_str(), IN_OPEN) < 0)
-            throw std::runtime_error("inotify failed");
-    }
-    ~OpenWatch() { ::close(fd_); }
-    int Opens() const {
-        int count = 0;
-        alignas(inotify_event) char buffer[4096];
-        for (ssize_t got; (got = ::read(fd_, buffer, sizeof buffer)) > 0;)
-            for (ssize_t at = 0; at < got;) {
-                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-                count += (event->mask & IN_OPEN) != 0;
-                at += ssize_t(sizeof(inotify_event) + event->len);
-            }
-        return count;
-    }
-
-private:
-    int fd_ = -1;
 };
 
 class MediaDeviceTest : public ::testing::Test {
@@ -205,6 +181,60 @@ TEST_F(MediaDeviceTest, OpeningASecondFileWhileTheFirstPlaysLeavesTheNewOneStopp
         return device_.Surface()->Frame().size() == QSize(640, 480) && Shown() == 0;
     }));
     EXPECT_EQ(device_.Position(), 0);
+}
+
+// Every further container the player claims, with the codecs usually found
+// in it: one second, 25 frames where there is a picture. Each opens, stands
+// on the frame a seek asks for and plays. Sound alone, and a picture whose
+// container gives no frame rate (Theora in Ogg), count milliseconds.
+TEST_F(MediaDeviceTest, EachClaimedContainerOpensSeeksAndPlays) {
+    enum Kind { Frames, PictureInMs, Sound };
+    struct Container {
+        const char* file;
+        Kind kind;
+        int width = 0;
+        int height = 0;
+    };
+    const Container containers[] = {
+        {"mpegts.ts", Frames, 320, 240},   {"mp4.mp4", Frames, 320, 240},
+        {"quicktime.mov", Frames, 320, 240}, {"3gp.3gp", Frames, 176, 144},
+        {"matroska.mkv", Frames, 320, 240}, {"webm.webm", Frames, 320, 240},
+        {"asf.wmv", Frames, 320, 240},     {"flv.flv", Frames, 320, 240},
+        {"ogg.ogv", PictureInMs, 320, 240}, {"mp2.mp2", Sound},
+        {"wav.wav", Sound},                {"flac.flac", Sound},
+        {"aac.aac", Sound},                {"vorbis.ogg", Sound},
+    };
+    for (const Container& c : containers) {
+        SCOPED_TRACE(c.file);
+        OpenFile(Clip(std::string("formats/") + c.file));
+        ASSERT_TRUE(device_.IsOpen());
+        EXPECT_EQ(device_.HasVideo(), c.kind != Sound);
+        DisplayRect rect{7, 8, 9, 10};
+        device_.ReadDisplayRect(rect);
+        EXPECT_TRUE(SameRect(rect, c.kind == Sound ? DisplayRect{7, 8, 9, 10}
+                                                   : DisplayRect{0, 0, c.width, c.height}));
+        // Containers without a frame count give it from their duration.
+        const int length = device_.Length();
+        EXPECT_GE(length, c.kind == Frames ? 25 : 990);
+        EXPECT_LE(length, c.kind == Frames ? 28 : 1100);
+        if (c.kind == Frames)
+            for (int target : {12, 3, 20}) {
+                device_.SetPosition(target);
+                EXPECT_TRUE(WaitShown(target)) << target << ": shows " << Shown();
+            }
+        if (c.kind == PictureInMs) {
+            device_.SetPosition(500);  // frame 13 is the first at or after it
+            EXPECT_TRUE(WaitShown(13)) << "shows " << Shown();
+        }
+        device_.SetPosition(0);
+        device_.Play();
+        const int moved = c.kind == Frames ? 10 : 400;
+        EXPECT_TRUE(WaitUntil([&] {
+            return device_.Position() >= moved && (c.kind == Sound || Shown() >= 5);
+        })) << "at " << device_.Position() << ", shows " << Shown();
+        device_.Stop();
+        EXPECT_EQ(device_.LastError(), "");
+    }
 }
 
 // --- Exact seeks ---------------------------------------------------------------
@@ -525,10 +555,27 @@ TEST_F(MediaDeviceTest, ReferencesInsideAFileAreNeverFollowed) {
         {"sdp.avi", "v=0\no=- 0 0 IN IP4 127.0.0.1\ns=clip\nc=IN IP4 127.0.0.1\nt=0 0\n"
                     "m=video " + std::to_string(listener.Port()) + " RTP/AVP 96\n"
                     "a=rtpmap:96 MP4V-ES/90000\n"},
+        // The concatenation script's safe names: relative, beside it or below.
+        {"concat-beside.avi", "ffconcat version 1.0\nfile target.avi\n"},
+        {"concat-self.avi", "ffconcat version 1.0\nfile concat-self.avi\n"},
+        {"concat-hls.avi", "ffconcat version 1.0\nfile lists/list.m3u8\n"},
+        {"lists/list.m3u8", "#EXTM3U\n#EXT-X-TARGETDURATION:4\n#EXTINF:4.0,\n../target.avi\n"
+                            "#EXT-X-ENDLIST\n"},
+        {"dash.avi", "<?xml version=\"1.0\"?>\n<MPD xmlns=\"urn:mpeg:dash:schema:mpd:2011\" "
+                     "type=\"static\" mediaPresentationDuration=\"PT4S\"><Period><AdaptationSet>"
+                     "<Representation id=\"1\" bandwidth=\"1000\" mimeType=\"video/x-msvideo\">"
+                     "<BaseURL>target.avi</BaseURL></Representation></AdaptationSet></Period></MPD>\n"},
     };
     std::vector<std::string> paths;
     for (const auto& [name, text] : texts)
         paths.push_back(temp.Write(name, text));
+    // A picture is no container the player claims, by its name or its bytes.
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    for (const char* name : {"picture.png", "picture.avi"}) {
+        paths.push_back((temp.Path() / name).string());
+        ASSERT_TRUE(picture.save(QString::fromStdString(paths.back()), "PNG"));
+    }
     OpenWatch watch(target);
 
     for (const std::string& path : paths) {
@@ -552,6 +599,79 @@ TEST_F(MediaDeviceTest, ReferencesInsideAFileAreNeverFollowed) {
     ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     EXPECT_TRUE(WaitUntil([&] { return listener.Accepted() == 1; }));
     ::close(client);
+}
+
+// Folders laid out as a DVD or a Blu-ray disc, with a playable title on
+// them: the engine would open one by its folder or by its index file. The
+// folder is no file, and the index file is no media: nothing else on the
+// disc is opened.
+TEST_F(MediaDeviceTest, DiscFoldersAndTheirIndexFilesAreNotOpenedAsDiscs) {
+    TempDir temp;
+    const auto signed_ = [](const std::string& signature) {
+        return signature + std::string(2048 - signature.size(), '\0');
+    };
+    const std::string ifo = temp.Write("dvd/VIDEO_TS/VIDEO_TS.IFO", signed_("DVDVIDEO-VMG"));
+    temp.Write("dvd/VIDEO_TS/VIDEO_TS.BUP", signed_("DVDVIDEO-VMG"));
+    temp.Write("dvd/VIDEO_TS/VTS_01_0.IFO", signed_("DVDVIDEO-VTS"));
+    temp.CopyClip("clip320.mpg", "dvd/VIDEO_TS/VTS_01_1.VOB");
+    const std::string movie = temp.Write("bd/BDMV/MovieObject.bdmv", signed_("MOBJ0200"));
+    temp.Write("bd/BDMV/index.bdmv", signed_("INDX0200"));
+    temp.CopyClip("formats/mpegts.ts", "bd/BDMV/STREAM/00000.m2ts");
+    fs::create_directories(temp.Path() / "dvd.avi");
+    fs::copy(temp.Path() / "dvd", temp.Path() / "dvd.avi", fs::copy_options::recursive);
+    OpenWatch dvd((temp.Path() / "dvd/VIDEO_TS").string());
+    OpenWatch bd((temp.Path() / "bd/BDMV").string());
+
+    const std::string folder = "это папка, а не файл";
+    const std::string notMedia = "это не видео- или аудиофайл, либо его формат не поддерживается";
+    const std::pair<std::string, std::string> cases[] = {
+        {(temp.Path() / "dvd").string(), folder},
+        {(temp.Path() / "dvd.avi").string(), folder},
+        {(temp.Path() / "dvd/VIDEO_TS").string(), folder},
+        {(temp.Path() / "bd").string(), folder},
+        {ifo, notMedia},
+        {movie, notMedia},
+    };
+    for (const auto& [path, cause] : cases) {
+        SCOPED_TRACE(path);
+        device_.SetFileName(path);
+        EXPECT_EQ(NoDeviceError([&] { device_.Open(); }),
+                  "Не удаётся открыть файл «" + path + "»: " + cause);
+        EXPECT_FALSE(device_.IsOpen());
+        for (const OpenWatch* watch : {&dvd, &bd})
+            for (const std::string& name : watch->Opened())
+                EXPECT_TRUE(name == "VIDEO_TS.IFO" || name == "MovieObject.bdmv") << name << " opened";
+    }
+}
+
+// A list the engine expands ends the open with the engine gone on to the
+// list's entries: the device must stop it there. The device's own options
+// never let the engine read a list, so this test lets it.
+TEST(MediaDeviceRedirect, AFailedOpenLeavesTheEngineWithNothingToPlay) {
+    QWidget panel;
+    panel.resize(640, 480);
+    panel.show();
+    MediaDevice device(MediaDevice::Options{.NullAudio = true});
+    device.SetEngineOptionsForTest(
+        {{"access-references", "yes"}, {"load-unsafe-playlists", "yes"}, {"demuxer", ""}});
+    device.SetDisplay(&panel);
+    TempDir temp;
+    const std::string target = temp.CopyClip("clip320.avi", "target.avi");
+    const std::string list = temp.Write("list.avi", "#EXTM3U\n#EXTINF:4,clip\n" + target + "\n");
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        device.SetFileName(list);
+        EXPECT_EQ(NoDeviceError([&] { device.Open(); }),
+                  "Не удаётся открыть файл «" + list + "»: это список файлов, а не видеофайл");
+        EXPECT_FALSE(device.IsOpen());
+        EXPECT_TRUE(device.EngineIdle()) << "the engine went on to the list's entry";
+        // The next open is the file asked for, and nothing else.
+        device.SetFileName(Clip("video-only.avi"));
+        device.Open();
+        EXPECT_EQ(device.Length(), 100);
+        EXPECT_EQ(device.Mode(), MediaMode::Stopped);
+        EXPECT_TRUE(device.EnginePaused());
+    }
 }
 
 // --- Picture ---------------------------------------------------------------------

@@ -57,7 +57,7 @@ inline int RunTestsInApplication(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new ClearErrorsOnStart);
     forms::Application application;
-    application.Initialize(argc, argv);
+    application.Initialize(argv[0]);
     forms::SetErrorDisplayForTesting([](const std::string& caption, const std::string& text) {
         Errors().push_back({caption, text});
     });

@@ -1,9 +1,10 @@
 #pragma once
 // Watches for what a player must never do with a file it is given: start a
-// process or connect to the network.
+// process, connect to the network, or open files the file names.
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <netinet/in.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -78,6 +79,35 @@ inline bool ConnectTo(int port) {
     ::close(client);
     return ok;
 }
+
+// Opens of a file, or of a folder and the files in it, since the last call.
+class OpenWatch {
+public:
+    explicit OpenWatch(const std::string& path) {
+        fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (fd_ < 0 || ::inotify_add_watch(fd_, path.c_str(), IN_OPEN) < 0)
+            throw std::runtime_error("inotify failed on " + path);
+    }
+    ~OpenWatch() { ::close(fd_); }
+    OpenWatch(const OpenWatch&) = delete;
+    OpenWatch& operator=(const OpenWatch&) = delete;
+    // One name an open: the file's inside a watched folder, "" for the path itself.
+    std::vector<std::string> Opened() const {
+        std::vector<std::string> names;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t got; (got = ::read(fd_, buffer, sizeof buffer)) > 0;)
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->mask & IN_OPEN) names.emplace_back(event->len ? event->name : "");
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        return names;
+    }
+    int Opens() const { return static_cast<int>(Opened().size()); }
+
+private:
+    int fd_ = -1;
+};
 
 // Every process that descends from root while the watch lives, seen by a
 // thread that scans /proc all the time, so that a child that lives only for
