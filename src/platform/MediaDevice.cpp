@@ -261,6 +261,22 @@ bool MediaDevice::EnginePaused() const {
     return mpv_get_property(core_, "pause", MPV_FORMAT_FLAG, &paused) >= 0 && paused;
 }
 
+// The engine counts its volume in percent.
+double MediaDevice::Volume() const {
+    double percent = volume_ * 100;
+    if (core_)
+        mpv_get_property(core_, "volume", MPV_FORMAT_DOUBLE, &percent);
+    return percent / 100;
+}
+
+void MediaDevice::SetVolume(double volume) {
+    if (!std::isfinite(volume))
+        return;
+    volume_ = std::clamp(volume, 0.0, 1.0);
+    if (core_)
+        mpv_set_property_string(core_, "volume", SecondsText(volume_ * 100).c_str());
+}
+
 void MediaDevice::RequireOpen() const {
     if (!open_)
         throw EMCIDeviceError(kNoDevice);
@@ -517,6 +533,7 @@ void MediaDevice::EnsureCore(const std::string& path) {
             fail(std::string("видеодвижок не принимает настройку ") + option[0]);
     if (options_.NullAudio && mpv_set_option_string(core, "ao", "null") < 0)
         fail("видеодвижок не принимает настройку ao");
+    mpv_set_option_string(core, "volume", SecondsText(volume_ * 100).c_str());
     if (mpv_initialize(core) < 0)
         fail("видеодвижок не запускается");
     mpv_observe_property(core, kEofReached, "eof-reached", MPV_FORMAT_FLAG);

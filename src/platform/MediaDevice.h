@@ -90,6 +90,13 @@ public:
     // The engine's own pause flag, read from the engine (false with no
     // device): a stopped device holds its picture as a paused engine.
     bool EnginePaused() const;
+    // Positions per second: the open file's frame rate where positions count
+    // frames, 1000 where they count milliseconds (and with nothing open).
+    double UnitsPerSecond() const { return unitsPerSecond_; }
+    // The engine's volume, 0 (silent) to 1 (the file's own level); set before
+    // the first open, it holds from that open on.
+    double Volume() const;
+    void SetVolume(double volume);
 
 private:
     enum Observed : std::uint64_t { kEofReached = 1, kFrameCount, kDuration, kPreloadedHook };
@@ -143,6 +150,7 @@ private:
     int standPosition_ = 0;
     DisplayRect rect_;
     std::string lastError_;
+    double volume_ = 1.0;
 };
 
 }  // namespace orvo
