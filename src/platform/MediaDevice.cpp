@@ -407,6 +407,15 @@ int MediaDevice::Position() {
         double time = 0;
         if (mpv_get_property(core_, "time-pos", MPV_FORMAT_DOUBLE, &time) >= 0)
             timePos_ = time;
+        // The engine tells of the end only when it differs from what it told
+        // last, and a reading of our own may have come between: on the last
+        // frame, ask.
+        int eof = 0;
+        if (ToUnits(timePos_) >= length_ - 1 &&
+            mpv_get_property(core_, "eof-reached", MPV_FORMAT_FLAG, &eof) >= 0 && eof) {
+            eofReached_ = true;
+            mode_ = MediaMode::Stopped;
+        }
     }
     if (eofReached_)
         return length_;  // exactly the length, so the tick's end test holds
