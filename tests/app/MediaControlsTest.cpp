@@ -14,7 +14,10 @@
 #include <fstream>
 #include <memory>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
+#include "Display/Display.h"
 #include "Orvo/Orvo.h"
 #include "app/FileUri.h"
 #include "app/MediaControls.h"
@@ -34,11 +37,33 @@ namespace {
 const QString kName = QStringLiteral("org.mpris.MediaPlayer2.orvo");
 constexpr qint64 kFrameUs = 40'000;  // the clips run at 25 frames a second
 
+// The real device, noting the frame each seek asks for: once playback has
+// moved on from it, it cannot be read back.
+class SeekRecordingDevice : public orvo::MediaDevice {
+public:
+    using MediaDevice::MediaDevice;
+    std::vector<int> Seeks;
+    void SetPosition(int position) override {
+        Seeks.push_back(position);
+        MediaDevice::SetPosition(position);
+    }
+};
+
 PrivateBus* g_bus = nullptr;
+SeekRecordingDevice* g_device = nullptr;
 std::unique_ptr<MediaControls> g_controls;
 
+// Once the windows exist: the recording device in the real one's place, then
+// the controls on the bus.
 class ControlsOnTheBus : public ::testing::Environment {
-    void SetUp() override { g_controls = MediaControls::Start(); }
+    void SetUp() override {
+        orvo::MediaDevice::Options options;
+        options.NullAudio = true;
+        g_device = new SeekRecordingDevice(options, Form1);
+        g_device->SetDisplay(Form2->Panel1);
+        delete std::exchange(Form1->MediaPlayer1, g_device);
+        g_controls = MediaControls::Start();
+    }
     void TearDown() override { g_controls.reset(); }
 };
 
@@ -99,7 +124,7 @@ protected:
     }
     void TearDown() override { EXPECT_TRUE(Errors().empty()) << ErrorTexts().front(); }
 
-    QString Status() { return client.Player("PlaybackStatus").toString(); }
+    std::string Status() { return client.Player("PlaybackStatus").toString().toStdString(); }
     qint64 PositionUs() { return client.Player("Position").toLongLong(); }
 
     MprisClient client{QString::fromStdString(g_bus->Address()), kName};
@@ -224,7 +249,7 @@ TEST_F(Mpris, PlayPauseAndStopRunTheMainWindowsCommands) {
         {"PlayPause", "Playing", "Игра", Picture::Moves},  // from the start
         {"Stop", "Stopped", "Стоп", Picture::AtStart},
     };
-    QString status = Status();
+    std::string status = Status();
     for (const Step& step : steps) {
         SCOPED_TRACE(std::string(step.method) + " to " + step.status);
         // The frame before the command; playing, the picture must not go back from it.
@@ -265,62 +290,65 @@ TEST_F(Mpris, PlayPauseAndStopRunTheMainWindowsCommands) {
 
 TEST_F(Mpris, SeeksInMicrosecondsLandOnTheirFrameAndPlayOn) {
     OpenFile(Clip("clip320.avi"));
-    const QString track = TrackId(client);
+    const QVariant track = QVariant::fromValue(QDBusObjectPath(TrackId(client)));
     ASSERT_EQ(client.Command("Play").type(), QDBusMessage::ReplyMessage);
 
-    // Lands on frame 75 and plays from there: never before it, and no further
-    // on than the time since the call allows.
-    const auto landsOn = [&](int frame, const QElapsedTimer& since) {
+    // The device is sent to the frame showing at that time, the picture
+    // follows and plays on, and the desktop hears where it went.
+    const auto seek = [&](const char* method, const QVariantList& args, int frame) {
+        SCOPED_TRACE(std::string(method) + " to frame " + std::to_string(frame));
+        QElapsedTimer clock;
+        clock.start();
+        const std::size_t seeks = client.Seeks.size();
+        g_device->Seeks.clear();
+        ASSERT_EQ(client.Command(method, args).type(), QDBusMessage::ReplyMessage);
+        EXPECT_EQ(g_device->Seeks, std::vector<int>{frame});
+        EXPECT_EQ(Status(), "Playing");
         int shown = -1;
         EXPECT_TRUE(WaitUntil([&] { return (shown = ShownFrame()) >= frame && shown < frame + 25; }))
             << "shown " << shown;
-        EXPECT_LE(shown, frame + since.elapsed() / 40 + 2);
-        EXPECT_EQ(Status(), "Playing");
+        EXPECT_LE(shown, frame + clock.elapsed() / 40 + 2);
+        ASSERT_TRUE(WaitUntil([&] { return client.Seeks.size() > seeks; }));
+        EXPECT_GE(client.Seeks.back(), frame * kFrameUs);
     };
-    QElapsedTimer clock;
-    clock.start();
-    std::size_t seeks = client.Seeks.size();
-    ASSERT_EQ(client.Command("SetPosition", {QVariant::fromValue(QDBusObjectPath(track)), qlonglong(3'000'000)}).type(),
-              QDBusMessage::ReplyMessage);
-    landsOn(75, clock);
-    ASSERT_TRUE(WaitUntil([&] { return client.Seeks.size() > seeks; }));
-    EXPECT_GE(client.Seeks.back(), 3'000'000);
-    EXPECT_LE(client.Seeks.back(), 3'000'000 + clock.elapsed() * 1000 + kFrameUs);
+    // Paused, the position stands, so a relative seek has an exact target.
+    const auto pauseAt = [&](int frame) -> int {
+        EXPECT_TRUE(WaitUntil([&] { return Form1->MediaPlayer1->Position() >= frame; }));
+        EXPECT_EQ(client.Command("Pause").type(), QDBusMessage::ReplyMessage);
+        EXPECT_EQ(Status(), "Paused");
+        return int(PositionUs() / kFrameUs);
+    };
 
-    // Two seconds back from wherever it is when the call comes.
-    const qint64 at = PositionUs();
-    clock.start();
-    seeks = client.Seeks.size();
-    ASSERT_EQ(client.Command("Seek", {qlonglong(-2'000'000)}).type(), QDBusMessage::ReplyMessage);
-    landsOn(int((at - 2'000'000) / kFrameUs), clock);
-    EXPECT_TRUE(WaitUntil([&] { return client.Seeks.size() > seeks; }));
+    seek("SetPosition", {track, qlonglong(3'000'000)}, 75);
+    seek("SetPosition", {track, qlonglong(2'999'998)}, 74);  // a microsecond is rounding
+    seek("SetPosition", {track, qlonglong(0)}, 0);
+    int at = pauseAt(55);
+    seek("Seek", {qlonglong(-2'000'000)}, at - 50);
+    at = pauseAt(at - 45);
+    seek("Seek", {qlonglong(1'000'000)}, at + 25);
+    at = pauseAt(at + 26);
+    seek("Seek", {qlonglong(-100'000'000)}, 0);  // before the start: the start
 
     // Ignored: another track's id, a place before the start or after the end.
-    for (const auto& [id, place] : std::initializer_list<std::pair<QString, qlonglong>>{
-             {"/org/mpris/MediaPlayer2/TrackList/NoTrack", 0}, {track, -1}, {track, 4'000'001}}) {
-        const int before = Form1->MediaPlayer1->Position();
-        ASSERT_EQ(client.Command("SetPosition", {QVariant::fromValue(QDBusObjectPath(id)), place}).type(),
-                  QDBusMessage::ReplyMessage);
-        EXPECT_GE(Form1->MediaPlayer1->Position(), before) << place;
-    }
-
-    // Paused, a seek plays on from the new place, as a press on the track does.
-    ASSERT_EQ(client.Command("Pause").type(), QDBusMessage::ReplyMessage);
-    ASSERT_EQ(Status(), "Paused");
-    clock.start();
-    ASSERT_EQ(client.Command("SetPosition", {QVariant::fromValue(QDBusObjectPath(track)), qlonglong(400'000)}).type(),
-              QDBusMessage::ReplyMessage);
-    landsOn(10, clock);
+    g_device->Seeks.clear();
+    for (const auto& [id, place] : std::initializer_list<std::pair<QVariant, qlonglong>>{
+             {QVariant::fromValue(QDBusObjectPath("/org/mpris/MediaPlayer2/TrackList/NoTrack")), 0},
+             {track, -1},
+             {track, 4'000'001}})
+        ASSERT_EQ(client.Command("SetPosition", {id, place}).type(), QDBusMessage::ReplyMessage) << place;
+    EXPECT_EQ(g_device->Seeks, std::vector<int>{});
 
     // A press on the track in the window is a seek the desktop hears of too.
-    ASSERT_TRUE(WaitUntil([] { return Form1->MediaPlayer1->Position() >= 12; }));
-    seeks = client.Seeks.size();
+    ASSERT_TRUE(WaitUntil([] { return Form1->MediaPlayer1->Position() >= 2; }));
+    const std::size_t seeks = client.Seeks.size();
     orvo::forms::Dispatch([] { Form1->PlayFrom(Form1->Shape1, 60); });
     EXPECT_TRUE(WaitUntil([&] { return client.Seeks.size() > seeks; }));
     EXPECT_GE(client.Seeks.back(), 60 * kFrameUs);
 
     // Beyond the end: the last frame plays out and the end stops playback.
+    g_device->Seeks.clear();
     ASSERT_EQ(client.Command("Seek", {qlonglong(10'000'000)}).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(g_device->Seeks.front(), 99);
     EXPECT_TRUE(WaitUntil([&] { return Status() == "Stopped"; }));
     EXPECT_EQ(Form1->Label2->Caption(), "Стоп");
     EXPECT_TRUE(WaitUntil([] { return ShownFrame() == 0; }));
