@@ -8,6 +8,7 @@ PACKAGES=(
   libmpv-dev libxcb1-dev libxcb-shm0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool
+  dbus-daemon
   ffmpeg
   fonts-dejavu-core fonts-dejavu-extra fonts-liberation
   desktop-file-utils
