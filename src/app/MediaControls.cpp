@@ -125,9 +125,10 @@ public slots:
     void Pause() { controls_->Pause(); }
     void PlayPause() { controls_->PlayPause(); }
     void Stop() { controls_->Stop(); }
-    void Seek(qlonglong offset) { controls_->Seek(offset); }
-    void SetPosition(const QDBusObjectPath& track, qlonglong position) { controls_->SetPosition(track, position); }
-    void OpenUri(const QString& uri) { controls_->OpenUri(uri); }
+    // The parameters are named as clients see them.
+    void Seek(qlonglong Offset) { controls_->Seek(Offset); }
+    void SetPosition(const QDBusObjectPath& TrackId, qlonglong Position) { controls_->SetPosition(TrackId, Position); }
+    void OpenUri(const QString& Uri) { controls_->OpenUri(Uri); }
 signals:
     void Seeked(qlonglong Position);
 
