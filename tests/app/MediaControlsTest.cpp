@@ -349,8 +349,9 @@ TEST_F(Mpris, SeeksInMicrosecondsLandOnTheirFrameAndPlayOn) {
     g_device->Seeks.clear();
     ASSERT_EQ(client.Command("Seek", {qlonglong(10'000'000)}).type(), QDBusMessage::ReplyMessage);
     EXPECT_EQ(g_device->Seeks.front(), 99);
-    EXPECT_TRUE(WaitUntil([&] { return Status() == "Stopped"; }));
-    EXPECT_EQ(Form1->Label2->Caption(), "Стоп");
+    // The tick stops the controller once the device has stopped at the end.
+    EXPECT_TRUE(WaitUntil([&] { return Form1->Label2->Caption() == "Стоп"; }));
+    EXPECT_EQ(Status(), "Stopped");
     EXPECT_TRUE(WaitUntil([] { return ShownFrame() == 0; }));
 }
 
