@@ -10,6 +10,7 @@ PACKAGES=(
   xvfb xdotool x11-utils openbox
   pulseaudio pulseaudio-utils
   weston xwayland qt6-wayland
+  dbus-daemon
   ffmpeg
   fonts-dejavu-core fonts-dejavu-extra fonts-liberation
   desktop-file-utils

@@ -267,6 +267,10 @@ void TForm1::Shape1MouseDown(QObject* Sender, MouseButton, ShiftState, int X, in
     if (MediaLength == 0) return;
     const int position = orvo::MulDiv(MediaLength, X, Shape1->Width() - Shape2->Width());
     if (position > MediaLength) return;
+    PlayFrom(Sender, position);
+}
+
+void TForm1::PlayFrom(QObject* Sender, int position) {
     MediaPlayer1->SetPosition(position);
     const std::optional<int> cue = ResyncCueIndex(position);
     SpeedButton2Click(Sender);

@@ -51,6 +51,9 @@ public:
     void SpeedButton4Click(QObject* Sender);
     void Shape1MouseDown(QObject* Sender, orvo::forms::MouseButton Button, orvo::forms::ShiftState Shift,
                          int X, int Y);
+    // Seeks to the position and plays on from there, the cue index in step:
+    // what a press on the track does once it has its position.
+    void PlayFrom(QObject* Sender, int position);
     void Timer1Timer(QObject* Sender);
     void ImageXMouseMove(QObject* Sender, orvo::forms::ShiftState Shift, int X, int Y);
     void Shape1MouseMove(QObject* Sender, orvo::forms::ShiftState Shift, int X, int Y);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "app/MediaControls.h"
 #include "app/StartUp.h"
 #include "platform/Application.h"
 
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
     return orvo::forms::GuardStartUp([&] {
         application.Initialize(program.c_str());
         CreateWindows(application);
+        const auto mediaControls = MediaControls::Start();  // none without a session bus
         if (!line.File.empty()) OpenAndPlayOnceRunning(line.File);
         application.Run();
     });

@@ -273,6 +273,22 @@ bool MediaDevice::EnginePaused() const {
     return mpv_get_property(core_, "pause", MPV_FORMAT_FLAG, &paused) >= 0 && paused;
 }
 
+// The engine counts its volume in percent.
+double MediaDevice::Volume() const {
+    double percent = volume_ * 100;
+    if (core_)
+        mpv_get_property(core_, "volume", MPV_FORMAT_DOUBLE, &percent);
+    return percent / 100;
+}
+
+void MediaDevice::SetVolume(double volume) {
+    if (!std::isfinite(volume))
+        return;
+    volume_ = std::clamp(volume, 0.0, 1.0);
+    if (core_)
+        mpv_set_property_string(core_, "volume", SecondsText(volume_ * 100).c_str());
+}
+
 void MediaDevice::RequireOpen() const {
     if (!open_)
         throw EMCIDeviceError(kNoDevice);
@@ -428,6 +444,15 @@ int MediaDevice::Position() {
         double time = 0;
         if (mpv_get_property(core_, "time-pos", MPV_FORMAT_DOUBLE, &time) >= 0)
             timePos_ = time;
+        // The engine tells of the end only when it differs from what it told
+        // last, and a reading of our own may have come between: on the last
+        // frame, ask.
+        int eof = 0;
+        if (ToUnits(timePos_) >= length_ - 1 &&
+            mpv_get_property(core_, "eof-reached", MPV_FORMAT_FLAG, &eof) >= 0 && eof) {
+            eofReached_ = true;
+            mode_ = MediaMode::Stopped;
+        }
     }
     if (eofReached_)
         return length_;  // exactly the length, so the tick's end test holds
@@ -557,6 +582,7 @@ void MediaDevice::EnsureCore(const std::string& path) {
     for (const auto& [name, value] : testEngineOptions_)
         if (mpv_set_option_string(core, name.c_str(), value.c_str()) < 0)
             fail("видеодвижок не принимает настройку " + name);
+    mpv_set_option_string(core, "volume", SecondsText(volume_ * 100).c_str());
     if (mpv_initialize(core) < 0)
         fail("видеодвижок не запускается");
     mpv_observe_property(core, kEofReached, "eof-reached", MPV_FORMAT_FLAG);

@@ -98,6 +98,13 @@ public:
     // the first open): for tests that make the engine do what the device
     // never lets it do.
     void SetEngineOptionsForTest(std::vector<std::pair<std::string, std::string>> options);
+    // Positions per second: the open file's frame rate where positions count
+    // frames, 1000 where they count milliseconds (and with nothing open).
+    double UnitsPerSecond() const { return unitsPerSecond_; }
+    // The engine's volume, 0 (silent) to 1 (the file's own level); set before
+    // the first open, it holds from that open on.
+    double Volume() const;
+    void SetVolume(double volume);
 
 private:
     enum Observed : std::uint64_t { kEofReached = 1, kFrameCount, kDuration, kIdleActive, kPreloadedHook };
@@ -154,6 +161,7 @@ private:
     int standPosition_ = 0;
     DisplayRect rect_;
     std::string lastError_;
+    double volume_ = 1.0;
 };
 
 }  // namespace orvo

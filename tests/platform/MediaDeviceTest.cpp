@@ -18,11 +18,13 @@
 
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <arpa/inet.h>
@@ -811,6 +813,36 @@ TEST_F(MediaDeviceTest, SoundOnlyCountsMillisecondsAndHasNoRectangle) {
     EXPECT_TRUE(WaitUntil([&] { return device_.Position() > 2000; }));
     EXPECT_TRUE(WaitUntil([&] { return device_.Position() == length; }));
     EXPECT_EQ(device_.Mode(), MediaMode::Stopped);
+}
+
+// The end came unseen now and then, and the device played on at the last frame.
+TEST_F(MediaDeviceTest, ASeekToTheLastFrameWhilePlayingThenPlayReachesTheEnd) {
+    OpenFile(Clip("clip320.avi"));
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        device_.Play();
+        ASSERT_TRUE(WaitUntil([&] { return device_.Position() >= 3; }));
+        device_.SetPosition(99);
+        device_.Play();
+        ASSERT_TRUE(WaitUntil([&] { return device_.Position() == 100; }))
+            << device_.Position() << ", mode " << int(device_.Mode());
+    }
+}
+
+TEST_F(MediaDeviceTest, AVolumeSetBeforeTheFirstOpenReachesTheEngineAndPositionsGoByTheFileRate) {
+    EXPECT_DOUBLE_EQ(device_.UnitsPerSecond(), 1000.0);  // nothing open
+    device_.SetVolume(0.3);
+    EXPECT_DOUBLE_EQ(device_.Volume(), 0.3);
+    OpenFile(Clip("clip320.avi"));
+    EXPECT_DOUBLE_EQ(device_.Volume(), 0.3);  // now the engine's own
+    EXPECT_DOUBLE_EQ(device_.UnitsPerSecond(), 25.0);
+    for (const auto& [asked, got] : {std::pair{2.0, 1.0}, {-1.0, 0.0}, {std::nan(""), 0.0}, {0.75, 0.75}}) {
+        device_.SetVolume(asked);
+        EXPECT_DOUBLE_EQ(device_.Volume(), got) << asked;
+    }
+    OpenFile(Clip("audio-only.mp3"));
+    EXPECT_DOUBLE_EQ(device_.UnitsPerSecond(), 1000.0);  // sound counts milliseconds
+    EXPECT_DOUBLE_EQ(device_.Volume(), 0.75);
 }
 
 // --- Lifetime ------------------------------------------------------------------
