@@ -67,7 +67,7 @@ Spread Of(std::vector<double> v) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     orvo::forms::Application application;
     application.Initialize(argv[0]);
