@@ -111,7 +111,7 @@ listed=$(dpkg-deb --fsys-tarfile "$DEB" | tar -t | grep -v '/$' | sed 's|^\./||'
 [ "$listed" = "$(expected_files | sort)" ] || fail "the package's files differ from the expected:
 $(diff <(expected_files | sort) <(echo "$listed") || true)"
 
-file -b "$ROOT/usr/bin/orvo" | grep -q ', stripped' || fail "usr/bin/orvo is not stripped"
+file -b "$ROOT/usr/bin/orvo" | grep ', stripped' >/dev/null || fail "usr/bin/orvo is not stripped"
 
 DEPENDS=$(dpkg-deb -f "$DEB" Depends)
 depends_names=$(tr ',|' '\n\n' <<<"$DEPENDS" | sed -E 's/\(.*\)//; s/ //g' | sort -u)
@@ -148,7 +148,7 @@ rm -f "$probe"
 
 MOUNTS=()
 TREES=()
-mounted_under() { awk -v d="$1/" '{ gsub(/\\040/, " ", $2) } index($2 "/", d) == 1' /proc/self/mounts | grep -q .; }
+mounted_under() { awk -v d="$1/" '{ gsub(/\\040/, " ", $2) } index($2 "/", d) == 1' /proc/self/mounts | grep . >/dev/null; }
 cleanup() {
   local i
   for ((i = ${#MOUNTS[@]} - 1; i >= 0; i--)); do
@@ -201,7 +201,7 @@ install_seconds=$(seconds_since "$install_started")
 [ "$(in_chroot orvo --version)" = "Orvo Player $VERSION" ] || fail "orvo --version in the chroot"
 [ "$(in_chroot orvo --help)" = "$HELP" ] || fail "orvo --help in the chroot differs from the build's"
 # The engine is not linked: the library it opens by soname must be there.
-in_chroot ldconfig -p | grep -q 'libmpv\.so\.2 ' || fail "libmpv.so.2 is not installed in the chroot"
+in_chroot ldconfig -p | grep 'libmpv\.so\.2 ' >/dev/null || fail "libmpv.so.2 is not installed in the chroot"
 while read -r path; do
   [ -f "$chroot_dir/$path" ] || fail "/$path is not installed in the chroot"
 done < <(expected_files)
