@@ -25,10 +25,19 @@ int main(int argc, char** argv) {
     }
 
     orvo::forms::Application application;
+    const StartUpOptions options{};
     return orvo::forms::GuardStartUp([&] {
-        application.Initialize(argc, argv);
-        CreateWindows(application);
-        if (!line.File.empty()) OpenAndPlayOnceRunning(line.File);
+        if (line.File.empty()) {
+            application.Initialize(argc, argv);
+            CreateWindows(application, options);
+            PrepareEngineOnceShown(options);
+        } else {
+            // The engine's start is most of the time to the first picture:
+            // it runs beside the toolkit's.
+            application.Initialize(argc, argv, [&] { PrepareEngineNow(options); });
+            CreateWindows(application, options);
+            OpenAndPlayOnceRunning(line.File);
+        }
         application.Run();
     });
 }

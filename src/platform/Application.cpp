@@ -11,6 +11,7 @@
 #include <QSocketNotifier>
 #include <QTranslator>
 
+#include <clocale>
 #include <csignal>
 #include <dlfcn.h>
 #include <thread>
@@ -89,12 +90,18 @@ Application::~Application() {
 
 Application* Application::Instance() { return g_instance; }
 
-void Application::Initialize(int& argc, char** argv) {
+void Application::Initialize(int& argc, char** argv, const std::function<void()>& beside) {
     NoBusAutolaunch();
     WindowsDrawThroughTheSocket();
     if (!qApp) ChooseQtPlatformForSession();
+    // No environment changes after this: other threads may read it.
     std::thread fonts = qApp ? std::thread() : ReadFontConfigurationAside();
+    if (beside) beside();
     if (!qApp) qt_ = std::make_unique<QApplication>(argc, argv);
+    // The engine refuses to start under a numeric locale other than "C",
+    // which Qt has just set from the environment; a core made beside the
+    // start must find "C" too.
+    std::setlocale(LC_NUMERIC, "C");
     if (fonts.joinable()) fonts.join();
     QApplication::setQuitOnLastWindowClosed(false);
     // Qt's own dialogs (file, font, colour) speak the user's language, as a

@@ -23,8 +23,10 @@ public:
     static Application* Instance();
 
     // Qt's application (named after the program file), fonts, and a loop
-    // that only the main window's close ends.
-    void Initialize(int& argc, char** argv);
+    // that only the main window's close ends. beside runs once the process
+    // environment is settled and just before Qt connects to the display:
+    // work started there runs beside the toolkit's start.
+    void Initialize(int& argc, char** argv, const std::function<void()>& beside = {});
 
     // Constructs the window (which lays out its controls), assigns ref,
     // then runs its creation handler: other windows' creation handlers can

@@ -2,6 +2,8 @@
 // in some two hundred libraries whose loading and relocation took most of the
 // time from exec to the main window. The engine functions the device uses are
 // defined here and forward to the library once it is loaded.
+#include "platform/MpvLibrary.h"
+
 #include <mpv/client.h>
 #include <mpv/render.h>
 
@@ -11,12 +13,13 @@
 #include <cstdlib>
 #include <string>
 
+std::string orvo::EngineLibraryName() { return "libmpv.so." + std::to_string(MPV_CLIENT_API_VERSION >> 16); }
+
 namespace {
 
 void* Library() {
     static void* handle = [] {
-        const std::string name = "libmpv.so." + std::to_string(MPV_CLIENT_API_VERSION >> 16);
-        void* h = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+        void* h = dlopen(orvo::EngineLibraryName().c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!h) std::fprintf(stderr, "orvo: %s\n", dlerror());
         return h;
     }();
