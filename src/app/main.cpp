@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
             PrepareEngineOnceShown(options);
         } else {
             // The engine's start is most of the time to the first picture:
-            // it runs beside the toolkit's.
+            // it runs beside the creation of the windows.
             application.Initialize(argc, argv, [&] { PrepareEngineNow(options); });
             CreateWindows(application, options);
             OpenAndPlayOnceRunning(line.File);

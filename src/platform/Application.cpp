@@ -94,14 +94,14 @@ void Application::Initialize(int& argc, char** argv, const std::function<void()>
     NoBusAutolaunch();
     WindowsDrawThroughTheSocket();
     if (!qApp) ChooseQtPlatformForSession();
-    // No environment changes after this: other threads may read it.
     std::thread fonts = qApp ? std::thread() : ReadFontConfigurationAside();
-    if (beside) beside();
     if (!qApp) qt_ = std::make_unique<QApplication>(argc, argv);
     // The engine refuses to start under a numeric locale other than "C",
-    // which Qt has just set from the environment; a core made beside the
-    // start must find "C" too.
+    // which Qt has just set from the environment.
     std::setlocale(LC_NUMERIC, "C");
+    // Qt has loaded its plugins: the loader, which takes one lock for every
+    // library loaded, is the engine's from here on.
+    if (beside) beside();
     if (fonts.joinable()) fonts.join();
     QApplication::setQuitOnLastWindowClosed(false);
     // Qt's own dialogs (file, font, colour) speak the user's language, as a

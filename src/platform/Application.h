@@ -23,9 +23,9 @@ public:
     static Application* Instance();
 
     // Qt's application (named after the program file), fonts, and a loop
-    // that only the main window's close ends. beside runs once the process
-    // environment is settled and just before Qt connects to the display:
-    // work started there runs beside the toolkit's start.
+    // that only the main window's close ends. beside runs once Qt's
+    // application is made and before anything else: work it starts runs
+    // beside the creation of the windows.
     void Initialize(int& argc, char** argv, const std::function<void()>& beside = {});
 
     // Constructs the window (which lays out its controls), assigns ref,

@@ -8,12 +8,13 @@
 #include <link.h>
 #include <pthread.h>
 #include <sched.h>
-#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <utility>
@@ -22,58 +23,57 @@ namespace orvo {
 
 namespace {
 
-// The DT_NEEDED names of a shared object on disk; none when it cannot be read.
-std::vector<std::string> NeededBy(const std::string& path) {
-    std::vector<std::string> names;
+template <class T>
+bool ReadAt(int fd, std::uint64_t offset, T* data, std::size_t count = 1) {
+    const std::size_t bytes = sizeof(T) * count;
+    return ::pread(fd, data, bytes, off_t(offset)) == ssize_t(bytes);
+}
+
+// The DT_NEEDED names of a shared object on disk, read with a few small
+// reads (a mapping would contend with the toolkit's own for the address
+// space); false when there is no such file.
+bool ReadNeeded(const std::string& path, std::vector<std::string>& names) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return names;
-    struct stat st {};
-    void* map = ::fstat(fd, &st) == 0 && st.st_size > 0
-                    ? ::mmap(nullptr, std::size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0)
-                    : MAP_FAILED;
-    ::close(fd);
-    if (map == MAP_FAILED)
-        return names;
-    const auto* base = static_cast<const unsigned char*>(map);
-    const std::size_t size = std::size_t(st.st_size);
-    const auto* header = reinterpret_cast<const ElfW(Ehdr)*>(base);
-    const auto inside = [&](std::size_t offset, std::size_t length) {
-        return offset <= size && length <= size - offset;
-    };
-    if (inside(0, sizeof *header) && std::memcmp(header->e_ident, ELFMAG, SELFMAG) == 0 &&
-        header->e_ident[EI_CLASS] == (sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32) &&
-        inside(header->e_phoff, std::size_t(header->e_phnum) * sizeof(ElfW(Phdr)))) {
-        const auto* segments = reinterpret_cast<const ElfW(Phdr)*>(base + header->e_phoff);
-        const auto fileOffset = [&](ElfW(Addr) address) -> std::size_t {
-            for (int i = 0; i < header->e_phnum; ++i) {
-                const ElfW(Phdr)& s = segments[i];
-                if (s.p_type == PT_LOAD && address >= s.p_vaddr && address < s.p_vaddr + s.p_filesz)
-                    return std::size_t(address - s.p_vaddr + s.p_offset);
-            }
-            return size;
-        };
-        for (int i = 0; i < header->e_phnum; ++i) {
-            const ElfW(Phdr)& s = segments[i];
-            if (s.p_type != PT_DYNAMIC || !inside(s.p_offset, s.p_filesz))
-                continue;
-            const auto* dynamic = reinterpret_cast<const ElfW(Dyn)*>(base + s.p_offset);
-            const std::size_t count = s.p_filesz / sizeof(ElfW(Dyn));
-            std::size_t strings = size;
-            for (std::size_t k = 0; k < count && dynamic[k].d_tag != DT_NULL; ++k)
-                if (dynamic[k].d_tag == DT_STRTAB)
-                    strings = fileOffset(dynamic[k].d_un.d_ptr);
-            for (std::size_t k = 0; k < count && dynamic[k].d_tag != DT_NULL; ++k) {
-                if (dynamic[k].d_tag != DT_NEEDED || strings >= size ||
-                    dynamic[k].d_un.d_val >= size - strings)
-                    continue;
-                const char* name = reinterpret_cast<const char*>(base + strings + dynamic[k].d_un.d_val);
-                names.emplace_back(name, ::strnlen(name, size - strings - dynamic[k].d_un.d_val));
-            }
-        }
+        return false;
+    ElfW(Ehdr) header{};
+    std::vector<ElfW(Phdr)> segments;
+    if (ReadAt(fd, 0, &header) && std::memcmp(header.e_ident, ELFMAG, SELFMAG) == 0 &&
+        header.e_ident[EI_CLASS] == (sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32) &&
+        header.e_phentsize == sizeof(ElfW(Phdr)) && header.e_phnum > 0 && header.e_phnum < 256) {
+        segments.resize(header.e_phnum);
+        if (!ReadAt(fd, header.e_phoff, segments.data(), segments.size()))
+            segments.clear();
     }
-    ::munmap(map, size);
-    return names;
+    const auto fileOffset = [&](ElfW(Addr) address) -> std::optional<std::uint64_t> {
+        for (const auto& s : segments)
+            if (s.p_type == PT_LOAD && address >= s.p_vaddr && address < s.p_vaddr + s.p_filesz)
+                return address - s.p_vaddr + s.p_offset;
+        return std::nullopt;
+    };
+    for (const auto& s : segments) {
+        if (s.p_type != PT_DYNAMIC || s.p_filesz > (1u << 20))
+            continue;
+        std::vector<ElfW(Dyn)> dynamic(s.p_filesz / sizeof(ElfW(Dyn)));
+        if (!ReadAt(fd, s.p_offset, dynamic.data(), dynamic.size()))
+            continue;
+        std::optional<std::uint64_t> strtab;
+        std::uint64_t strsz = 0;
+        for (const auto& d : dynamic) {
+            if (d.d_tag == DT_STRTAB)
+                strtab = fileOffset(d.d_un.d_ptr);
+            else if (d.d_tag == DT_STRSZ)
+                strsz = d.d_un.d_val;
+        }
+        std::string strings(strsz < (16u << 20) ? strsz : 0, '\0');
+        if (!strtab || strings.empty() || !ReadAt(fd, *strtab, strings.data(), strings.size()))
+            continue;
+        for (const auto& d : dynamic)
+            if (d.d_tag == DT_NEEDED && d.d_un.d_val < strings.size())
+                names.emplace_back(strings.c_str() + d.d_un.d_val);
+    }
+    ::close(fd);
+    return true;
 }
 
 // Where the loader found what it loaded so far: where it will find the rest.
@@ -112,11 +112,11 @@ std::vector<std::string> EnginePreparation::LoadOrder(const std::string& library
         if (!seen.insert(name).second)
             return;
         for (const auto& dir : dirs) {
-            const std::string path = dir + name;
-            if (::access(path.c_str(), R_OK) != 0)
+            std::vector<std::string> needed;
+            if (!ReadNeeded(dir + name, needed))
                 continue;
-            for (const auto& needed : NeededBy(path))
-                visit(needed);
+            for (const auto& n : needed)
+                visit(n);
             order.push_back(name);
             return;
         }

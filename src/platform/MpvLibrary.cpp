@@ -1,7 +1,8 @@
-// The engine's library is loaded on the first open, not at start-up: it pulls
-// in some two hundred libraries whose loading and relocation took most of the
-// time from exec to the main window. The engine functions the device uses are
-// defined here and forward to the library once it is loaded.
+// The engine's library is not linked: it pulls in some two hundred libraries
+// whose loading and relocation took most of the time from exec to the main
+// window. It is loaded beside the windows' creation (EnginePreparation) or on
+// the first mpv_create. The engine functions the device uses are defined here
+// and forward to the library once it is loaded.
 #include "platform/MpvLibrary.h"
 
 #include <mpv/client.h>
