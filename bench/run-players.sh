@@ -15,6 +15,9 @@
 #   BENCH_SECONDS  wall time each player plays before it is stopped (default 14)
 #   BENCH_ROWS     the rows to run (default: all, in the order below)
 #   BENCH_STARTS   rounds of start-up (default 11; 0 leaves start-up out)
+#   BENCH_BEFORE   another orvo binary (an earlier build) to time in the same
+#                  start-up rounds, with and without the file: an A/B beside
+#                  the peers (BENCH_ROWS= with it times start-up alone)
 #   BENCH_PERF     1: also sample orvo with perf over the same seconds and print
 #                  where its time goes; perf costs CPU of its own, so the
 #                  ratios of such a run are not figures
@@ -34,6 +37,11 @@ to=${BENCH_TO:-13}
 seconds=${BENCH_SECONDS:-14}
 starts=${BENCH_STARTS:-11}
 perf_on=${BENCH_PERF:-0}
+before=""
+if [ -n "${BENCH_BEFORE:-}" ]; then
+  before=$(cd "$(dirname "$BENCH_BEFORE")" && pwd)/$(basename "$BENCH_BEFORE")
+  [ -x "$before" ] || { echo "run-players: BENCH_BEFORE $BENCH_BEFORE is not a program" >&2; exit 2; }
+fi
 clip_dir=${BENCH_CLIP_DIR:-$(dirname "$(dirname "$orvo")")/bench-clips}
 all_rows="640-window 640-full 720-window 1080-window"
 row_names=${BENCH_ROWS:-$all_rows}
@@ -350,6 +358,11 @@ if [ "$starts" -gt 0 ]; then
   start_cmd[orvo-empty]="--mapped 20 env HOME=$work/orvo-home $orvo"
   start_cmd[mpv-idle-x11]="--mapped 20 env HOME=$work/mpv-home mpv --no-config --no-audio --vo=x11 --idle --force-window"
   start_cmd[mpv-idle]="--mapped 20 env HOME=$work/mpv-home mpv --no-config --no-audio --idle --force-window"
+  if [ -n "$before" ]; then
+    start_names+=(before-file before-empty)
+    start_cmd[before-file]="20 env HOME=$work/orvo-home $before $start_clip"
+    start_cmd[before-empty]="--mapped 20 env HOME=$work/orvo-home $before"
+  fi
   for r in $(seq "$starts"); do
     n=${#start_names[@]}
     for i in $(seq 0 $((n - 1))); do
@@ -462,16 +475,16 @@ awk '
   END {
     printf "\nStart-up with the file (exec to the video window mapped, and to the clip shown in it, s)\n"
     printf "%-13s %4s %-24s %-24s %-28s %-28s %s\n", "player", "runs", "mapped", "picture shown", "orvo/peer, shown", "orvo/peer, mapped", "first picture frame 0"
-    split("orvo-file mpv-file vlc-file", P, " ")
-    for (k = 1; k <= 3; k++) {
+    np = split("orvo-file mpv-file vlc-file" (runs("before-file") ? " before-file" : ""), P, " ")
+    for (k = 1; k <= np; k++) {
       p = P[k]
       printf "%-13s %4d %-24s %-24s %-28s %-28s %d of %d\n", p, runs(p), spread(p, 1), spread(p, 2),
         p == "orvo-file" ? "-" : ratio("orvo-file", p, 2), p == "orvo-file" ? "-" : ratio("orvo-file", p, 1), first(p), runs(p)
     }
     printf "\nStart-up without a file (exec to the first window mapped, s)\n"
     printf "%-13s %4s %-24s %s\n", "player", "runs", "mapped", "orvo/peer per round"
-    split("orvo-empty mpv-idle-x11 mpv-idle", P, " ")
-    for (k = 1; k <= 3; k++) {
+    np = split("orvo-empty mpv-idle-x11 mpv-idle" (runs("before-empty") ? " before-empty" : ""), P, " ")
+    for (k = 1; k <= np; k++) {
       p = P[k]
       printf "%-13s %4d %-24s %s\n", p, runs(p), spread(p, 1), p == "orvo-empty" ? "-" : ratio("orvo-empty", p, 1)
     }

@@ -1,5 +1,6 @@
 #include "app/StartUp.h"
 
+#include <QEvent>
 #include <QTimer>
 #include <filesystem>
 
@@ -22,6 +23,39 @@ void CreateWindows(orvo::forms::Application& application, const StartUpOptions& 
     application.CreateForm(Form5);
     application.CreateForm(Form6);
 }
+
+void PrepareEngineNow(const StartUpOptions& options) {
+    orvo::MediaDevice::PrepareEngine(options.Device, orvo::EnginePriority::Now);
+}
+
+namespace {
+
+// Starts the idle preparation once the main window has painted, then goes.
+class AfterFirstPaint : public QObject {
+public:
+    AfterFirstPaint(QWidget* window, const StartUpOptions& options) : QObject(window), options_(options) {
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            const StartUpOptions options = options_;
+            QTimer::singleShot(0, [options] {
+                orvo::MediaDevice::PrepareEngine(options.Device, orvo::EnginePriority::Idle);
+            });
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    StartUpOptions options_;
+};
+
+}  // namespace
+
+void PrepareEngineOnceShown(const StartUpOptions& options) { new AfterFirstPaint(Form1, options); }
 
 void OpenAndPlayOnceRunning(const std::string& path) {
     // The captions and the device name the file by its full path, as the dialog would.

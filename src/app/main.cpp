@@ -26,11 +26,20 @@ int main(int argc, char** argv) {
     }
 
     orvo::forms::Application application;
+    const StartUpOptions options{};
     return orvo::forms::GuardStartUp([&] {
-        application.Initialize(program.c_str());
-        CreateWindows(application);
+        if (line.File.empty()) {
+            application.Initialize(program.c_str());
+            CreateWindows(application, options);
+            PrepareEngineOnceShown(options);
+        } else {
+            // The engine's start is most of the time to the first picture:
+            // it runs beside the creation of the windows.
+            application.Initialize(program.c_str(), [&] { PrepareEngineNow(options); });
+            CreateWindows(application, options);
+            OpenAndPlayOnceRunning(line.File);
+        }
         const auto mediaControls = MediaControls::Start();  // none without a session bus
-        if (!line.File.empty()) OpenAndPlayOnceRunning(line.File);
         application.Run();
     });
 }

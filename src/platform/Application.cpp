@@ -11,6 +11,7 @@
 #include <QSocketNotifier>
 #include <QTranslator>
 
+#include <clocale>
 #include <csignal>
 #include <dlfcn.h>
 #include <thread>
@@ -89,7 +90,7 @@ Application::~Application() {
 
 Application* Application::Instance() { return g_instance; }
 
-void Application::Initialize(const char* programName) {
+void Application::Initialize(const char* programName, const std::function<void()>& beside) {
     NoBusAutolaunch();
     WindowsDrawThroughTheSocket();
     if (!qApp) ChooseQtPlatformForSession();
@@ -106,6 +107,12 @@ void Application::Initialize(const char* programName) {
         argv[0] = name.data();
         qt_ = std::make_unique<QApplication>(argc, argv);
     }
+    // The engine refuses to start under a numeric locale other than "C",
+    // which Qt has just set from the environment.
+    std::setlocale(LC_NUMERIC, "C");
+    // Qt has loaded its plugins: the loader, which takes one lock for every
+    // library loaded, is the engine's from here on.
+    if (beside) beside();
     if (fonts.joinable()) fonts.join();
     QApplication::setQuitOnLastWindowClosed(false);
     // Qt's own dialogs (file, font, colour) speak the user's language, as a

@@ -24,7 +24,9 @@ public:
 
     // Qt's application (named after the program file; Qt sees no other
     // argument), fonts, and a loop that only the main window's close ends.
-    void Initialize(const char* programName);
+    // beside runs once Qt's application is made and before anything else:
+    // work it starts runs beside the creation of the windows.
+    void Initialize(const char* programName, const std::function<void()>& beside = {});
 
     // Constructs the window (which lays out its controls), assigns ref,
     // then runs its creation handler: other windows' creation handlers can

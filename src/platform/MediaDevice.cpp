@@ -1,5 +1,6 @@
 #include "platform/MediaDevice.h"
 
+#include "platform/MpvLibrary.h"
 #include "platform/MpvRenderer.h"
 #include "platform/VideoSurface.h"
 
@@ -560,31 +561,115 @@ void MediaDevice::SetDisplayRect(const DisplayRect& rect) {
     PlaceSurface();
 }
 
+namespace {
+
+// A core with the device's engine options, initialised; nullptr and the
+// cause when the engine refuses. Any thread.
+using EngineOptions = std::vector<std::pair<std::string, std::string>>;
+
+mpv_handle* NewCore(const MediaDevice::Options& options, const EngineOptions& extra, std::string& cause) {
+    mpv_handle* core = mpv_create();
+    if (!core) {
+        cause = "видеодвижок не запускается";
+        return nullptr;
+    }
+    const auto fail = [&](std::string why) {
+        mpv_terminate_destroy(core);
+        cause = std::move(why);
+        return nullptr;
+    };
+    for (const auto& option : kEngineOptions)
+        if (mpv_set_option_string(core, option[0], option[1]) < 0)
+            return fail(std::string("видеодвижок не принимает настройку ") + option[0]);
+    if (options.NullAudio && mpv_set_option_string(core, "ao", "null") < 0)
+        return fail("видеодвижок не принимает настройку ao");
+    for (const auto& [name, value] : extra)
+        if (mpv_set_option_string(core, name.c_str(), value.c_str()) < 0)
+            return fail("видеодвижок не принимает настройку " + name);
+    if (mpv_initialize(core) < 0)
+        return fail("видеодвижок не запускается");
+    return core;
+}
+
+// One preparation per process, for the first core a device makes. GUI thread.
+struct Preparation {
+    std::unique_ptr<EnginePreparation> engine;
+    MediaDevice::Options options{};
+    MediaDevice::Prepared state = MediaDevice::Prepared::None;
+    bool coreMade = false;  // by some device: a preparation after it is of no use
+};
+
+Preparation& ThePreparation() {
+    static Preparation preparation;
+    return preparation;
+}
+
+// The prepared core if it was made with these options; nullptr otherwise.
+mpv_handle* TakePreparedCore(const MediaDevice::Options& options) {
+    Preparation& p = ThePreparation();
+    p.coreMade = true;
+    if (p.state != MediaDevice::Prepared::Waiting)
+        return nullptr;
+    if (!(p.options == options)) {
+        p.engine->Discard();
+        p.state = MediaDevice::Prepared::Unused;
+        return nullptr;
+    }
+    mpv_handle* core = p.engine->Take();
+    p.state = core ? MediaDevice::Prepared::Adopted : MediaDevice::Prepared::Missed;
+    return core;
+}
+
+}  // namespace
+
+void MediaDevice::PrepareEngine(Options options, EnginePriority priority) {
+    Preparation& p = ThePreparation();
+    if (p.state != Prepared::None || p.coreMade)
+        return;
+    p.options = options;
+    p.engine = std::make_unique<EnginePreparation>(
+        EngineLibraryName(),
+        [options] {
+            std::string ignored;  // the open makes its own core and says why
+            return NewCore(options, {}, ignored);
+        },
+        priority);
+    p.state = Prepared::Waiting;
+}
+
+MediaDevice::Prepared MediaDevice::PreparedEngine() { return ThePreparation().state; }
+
+bool MediaDevice::PreparedEngineReady() {
+    const Preparation& p = ThePreparation();
+    return p.engine && p.engine->Ready();
+}
+
+bool MediaDevice::PreparedEngineLoadedAtIdle() {
+    const Preparation& p = ThePreparation();
+    return p.engine && p.engine->LoadedAtIdle();
+}
+
 void MediaDevice::EnsureCore(const std::string& path) {
     if (core_)
         return;
     // The engine refuses to start under a numeric locale other than "C".
     std::setlocale(LC_NUMERIC, "C");
-    mpv_handle* core = mpv_create();
-    if (!core)
-        FailOpen(path, "видеодвижок не запускается");
+    // A prepared core has the device's own options only.
+    mpv_handle* core = testEngineOptions_.empty() ? TakePreparedCore(options_) : nullptr;
+    if (!core) {
+        std::string cause;
+        core = NewCore(options_, testEngineOptions_, cause);
+        if (!core)
+            FailOpen(path, cause);
+    }
     auto fail = [&](const std::string& cause) {
         mpv_set_wakeup_callback(core, nullptr, nullptr);
         renderer_.reset();
         mpv_terminate_destroy(core);
         FailOpen(path, cause);
     };
-    for (const auto& option : kEngineOptions)
-        if (mpv_set_option_string(core, option[0], option[1]) < 0)
-            fail(std::string("видеодвижок не принимает настройку ") + option[0]);
-    if (options_.NullAudio && mpv_set_option_string(core, "ao", "null") < 0)
-        fail("видеодвижок не принимает настройку ao");
-    for (const auto& [name, value] : testEngineOptions_)
-        if (mpv_set_option_string(core, name.c_str(), value.c_str()) < 0)
-            fail("видеодвижок не принимает настройку " + name);
-    mpv_set_option_string(core, "volume", SecondsText(volume_ * 100).c_str());
-    if (mpv_initialize(core) < 0)
-        fail("видеодвижок не запускается");
+    // The volume may have been set before the engine was there.
+    mpv_set_property_string(core, "volume", SecondsText(volume_ * 100).c_str());
     mpv_observe_property(core, kEofReached, "eof-reached", MPV_FORMAT_FLAG);
     mpv_observe_property(core, kFrameCount, "estimated-frame-count", MPV_FORMAT_INT64);
     mpv_observe_property(core, kDuration, "duration", MPV_FORMAT_DOUBLE);

@@ -8,6 +8,7 @@
 // other handler runs in the middle of one. Position and length are cached
 // values, cheap enough for a 100 ms tick.
 #include "common/Errors.h"
+#include "platform/EnginePreparation.h"
 
 #include <QObject>
 #include <QPointer>
@@ -50,7 +51,25 @@ public:
     // class; {} gives false.
     struct Options {
         bool NullAudio;  // no sound output at all (tests)
+        bool operator==(const Options&) const = default;
     };
+
+    // Loads the engine and makes a core with these options before any open
+    // (EnginePreparation): at once when a file waits to be opened, at idle
+    // priority otherwise. The first open of a device with the same options
+    // takes that core; a device with other options makes its own, and the
+    // prepared one is destroyed. GUI thread, before the first open.
+    static void PrepareEngine(Options options, EnginePriority priority);
+    // What became of the preparation (for tests and measurements): none was
+    // made; it waits to be taken; an open took its core; an open of other
+    // options left it unused; or it had no core to give (stopped while still
+    // loading, or refused by the engine), and the open made its own.
+    enum class Prepared { None, Waiting, Adopted, Unused, Missed };
+    static Prepared PreparedEngine();
+    // The preparation has finished (a core made, or none could be), and
+    // loaded the library at idle priority.
+    static bool PreparedEngineReady();
+    static bool PreparedEngineLoadedAtIdle();
 
     explicit MediaDevice(Options options = {}, QObject* parent = nullptr);
     ~MediaDevice() override;  // closes a device still open

@@ -1,12 +1,15 @@
-// The engine's library is loaded on the first open, not at start-up: it pulls
-// in some two hundred libraries whose loading and relocation took most of the
-// time from exec to the main window. The engine functions the device uses are
-// defined here and forward to the library once it is loaded.
+// The engine's library is not linked: it pulls in some two hundred libraries
+// whose loading and relocation took most of the time from exec to the main
+// window. It is loaded beside the windows' creation (EnginePreparation) or on
+// the first mpv_create. The engine functions the device uses are defined here
+// and forward to the library once it is loaded.
 //
 // Every one of them is looked up at that load, and the library's client API
 // is checked there: a library without one of them, of another major version
 // or older than the headers is no library at all, so the open fails with the
 // engine's error, as with no library, instead of the program aborting later.
+#include "platform/MpvLibrary.h"
+
 #include <mpv/client.h>
 #include <mpv/render.h>
 
@@ -53,6 +56,8 @@
       (ctx, callback, callback_ctx))                                                             \
     X(uint64_t, mpv_render_context_update, (mpv_render_context * ctx), (ctx))
 
+std::string orvo::EngineLibraryName() { return "libmpv.so." + std::to_string(MPV_CLIENT_API_VERSION >> 16); }
+
 namespace {
 
 struct Functions {
@@ -69,7 +74,7 @@ bool CompatibleVersion(unsigned long version) {
 }
 
 const Functions* Load() {
-    const std::string file = "libmpv.so." + std::to_string(MPV_CLIENT_API_VERSION >> 16);
+    const std::string file = orvo::EngineLibraryName();
     void* library = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library) {
         std::fprintf(stderr, "orvo: %s\n", dlerror());
