@@ -2,6 +2,7 @@
 // The X server as another client sees it: window properties, what a window
 // manager made of a window, and the requests a window manager or a taskbar
 // sends. A connection of its own, apart from the program's.
+#include <QGuiApplication>
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -147,6 +148,15 @@ inline void RequestClose(xcb_window_t window) {
     else
         SendClientMessage(window, window, "WM_PROTOCOLS", {Atom("WM_DELETE_WINDOW"), XCB_CURRENT_TIME},
                           XCB_EVENT_MASK_NO_EVENT);
+}
+
+// The window manager answers each move or resize of a window later: the
+// window has settled once the server has its frame there and the program,
+// all answers read, agrees.
+template <class Widget>
+bool Settled(Widget* window, QRect frame) {
+    QGuiApplication::sync();
+    return FrameRect(static_cast<xcb_window_t>(window->winId())) == frame && window->frameGeometry() == frame;
 }
 
 // The screenshots' names say where they were taken.
