@@ -1,5 +1,6 @@
 // Runs under Xvfb with real X key and pointer events.
 #include "support/GuiTest.h"
+#include "support/XWindows.h"
 #include "common/Errors.h"
 #include "platform/Controls.h"
 #include "platform/Dispatch.h"
@@ -171,6 +172,9 @@ TEST_F(SharedMenu, KeyCombinationsDoNothingWhileAModalWindowIsUp) {
         EXPECT_EQ(XDo({"key", "ctrl+p"}), 0);
         EXPECT_EQ(XMoveTo({150, 150}), 0);
         EXPECT_EQ(XDo({"click", "3"}), 0);
+        // A window manager gives the clicked window the focus for a moment;
+        // Qt hands it back to the dialog.
+        EXPECT_TRUE(WaitFor([&] { return orvo::test::x::InputFocus() == dialog.winId(); }));
         Flush();
         EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
         duringModal = fired;

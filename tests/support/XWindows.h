@@ -150,6 +150,13 @@ inline void RequestClose(xcb_window_t window) {
                           XCB_EVENT_MASK_NO_EVENT);
 }
 
+// The window that has the keyboard focus, as the server has it.
+inline xcb_window_t InputFocus() {
+    xcb_connection_t* c = Connection();
+    Reply<xcb_get_input_focus_reply_t> r(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr), &std::free);
+    return r ? r->focus : xcb_window_t(XCB_NONE);
+}
+
 // The window manager answers each move or resize of a window later: the
 // window has settled once the server has its frame there and the program,
 // all answers read, agrees.
