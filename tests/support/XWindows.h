@@ -2,6 +2,7 @@
 // The X server as another client sees it: window properties, what a window
 // manager made of a window, and the requests a window manager or a taskbar
 // sends. A connection of its own, apart from the program's.
+#include <QDir>
 #include <QGuiApplication>
 #include <QPoint>
 #include <QRect>
@@ -168,6 +169,7 @@ bool Settled(Widget* window, QRect frame) {
 
 // The screenshots' names say where they were taken.
 inline QString ShotName(const QString& base) {
+    QDir().mkpath(QStringLiteral(ORVO_SCREENSHOTS_DIR));
     const std::string wm = WindowManager();
     return QStringLiteral(ORVO_SCREENSHOTS_DIR "/") + base +
            (wm.empty() ? QString() : QStringLiteral("-") + QString::fromStdString(wm).toLower()) +
