@@ -30,9 +30,10 @@ MotifHints ToolWindowHints(bool resizable) {
 }
 
 void SetToolWindowHints(QWidget* window, bool resizable) {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !window->windowHandle()) return;
-    xcb_connection_t* c = x11->connection();
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || !window->windowHandle()) return;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c) return;
     const xcb_atom_t atom = Atom(c, "_MOTIF_WM_HINTS");
     if (atom == XCB_ATOM_NONE) return;
     const MotifHints hints = ToolWindowHints(resizable);
