@@ -3,10 +3,12 @@
 // manager made of a window, and the requests a window manager or a taskbar
 // sends. A connection of its own, apart from the program's.
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPoint>
 #include <QRect>
 #include <QString>
+#include <QThread>
 
 #include <cstdint>
 #include <cstdlib>
@@ -158,13 +160,42 @@ inline xcb_window_t InputFocus() {
     return r ? r->focus : xcb_window_t(XCB_NONE);
 }
 
+// Returns once the window manager has handled everything sent to it before:
+// it handles events in order, and it answers a request to change a window's
+// state by writing the state anew, here a request to drop one the window
+// does not have. Without a manager, at once.
+inline bool WindowManagerRoundTrip(xcb_window_t window) {
+    if (!UnderWindowManager()) return true;
+    xcb_connection_t* c = Connection();
+    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &mask);
+    SendClientMessage(Root(), window, "_NET_WM_STATE", {0, Atom("_NET_WM_STATE_DEMANDS_ATTENTION"), 0, 2},
+                      XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
+    const xcb_atom_t state = Atom("_NET_WM_STATE");
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 20000) {
+        Reply<xcb_generic_event_t> e(xcb_poll_for_event(c), &std::free);
+        if (!e) {
+            QThread::msleep(2);
+            continue;
+        }
+        if ((e->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) continue;
+        const auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(e.get());
+        if (p->window == window && p->atom == state) return true;
+    }
+    return false;
+}
+
 // The window manager answers each move or resize of a window later: the
-// window has settled once the server has its frame there and the program,
-// all answers read, agrees.
+// window has settled once the server has its frame there, the manager has
+// sent all its answers and the program, having read them, agrees.
 template <class Widget>
 bool Settled(Widget* window, QRect frame) {
+    const auto w = static_cast<xcb_window_t>(window->winId());
+    if (FrameRect(w) != frame || !WindowManagerRoundTrip(w)) return false;
     QGuiApplication::sync();
-    return FrameRect(static_cast<xcb_window_t>(window->winId())) == frame && window->frameGeometry() == frame;
+    return FrameRect(w) == frame && window->frameGeometry() == frame;
 }
 
 // The screenshots' names say where they were taken.
