@@ -174,6 +174,7 @@ TEST_F(SharedMenu, KeyCombinationsDoNothingWhileAModalWindowIsUp) {
         EXPECT_EQ(XDo({"click", "3"}), 0);
         // A window manager gives the clicked window the focus for a moment;
         // Qt hands it back to the dialog.
+        EXPECT_TRUE(orvo::test::x::WindowManagerRoundTrip(dialog.winId()));
         EXPECT_TRUE(WaitFor([&] { return orvo::test::x::InputFocus() == dialog.winId(); }));
         Flush();
         EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
