@@ -94,8 +94,13 @@ protected:
     void Flush() {
         bool marked = false;
         sentinel = [&] { marked = true; };
-        EXPECT_EQ(XDo({"key", "shift"}), 0);
-        EXPECT_TRUE(WaitFor([&] { return marked; }));
+        // Under a window manager a key may reach a window it focused for a
+        // moment; the mark is sent again until a form has it.
+        for (int i = 0; i < 10 && !marked; ++i) {
+            EXPECT_EQ(XDo({"key", "shift"}), 0);
+            WaitFor([&] { return marked; }, orvo::test::kTimeoutMs / 10);
+        }
+        EXPECT_TRUE(marked);
         sentinel = nullptr;
         QCoreApplication::sendPostedEvents();
     }
