@@ -59,6 +59,8 @@ TOKBottomDlg::TOKBottomDlg() : Form(FormStyle::ToolWindow) {
     OKBtn->SetCaption("OK");
     OKBtn->SetDefault(true);
     OKBtn->OnClick = [this](QObject* s) { OKBtnClick(s); };
+    // Without a close box, a close asked from outside is the box's "OK".
+    OnCloseRequest = [this](QObject* s) { OKBtnClick(s); };
     SetActiveControl(OKBtn);
 }
 

@@ -19,6 +19,8 @@ TForm2::TForm2() : Form(FormStyle::Borderless) {
     SetColor(clBlack);
     SetFont({MakeFont("MS Sans Serif", 11), clBlack});
     OnClick = [this](QObject* s) { DisplayClick(s); };
+    // No OnCloseRequest: once shown the video window stays for the run, so
+    // a close asked from outside leaves it where it is.
     SetOnDropFiles([](QObject* s, const std::vector<std::string>& paths) { Form1->FormDropFiles(s, paths); });
 
     Panel1 = new Panel(this);

@@ -37,6 +37,8 @@ TForm3::TForm3() : Form(FormStyle::ToolWindow) {
     Button1->SetBounds(272, 176, 75, 25);
     Button1->SetCaption("OK");
     Button1->OnClick = [this](QObject* s) { Button1Click(s); };
+    // Without a close box, a close asked from outside is the dialog's "OK".
+    OnCloseRequest = [this](QObject* s) { Button1Click(s); };
 
     PageControl1 = new PageControl(this);
     PageControl1->SetBounds(8, 8, 345, 161);

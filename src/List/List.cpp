@@ -44,6 +44,8 @@ TForm4::TForm4() : Form(FormStyle::ToolWindow) {
     Button5->OnClick = [this](QObject* s) { Button5Click(s); };
     Button1 = MakeButton(this, 216, 200, "OK");
     Button1->OnClick = [this](QObject* s) { Button1Click(s); };
+    // Without a close box, a close asked from outside is the window's "OK".
+    OnCloseRequest = [this](QObject* s) { Button1Click(s); };
 
     OpenDialog1 = new OpenDialog(this);
     OpenDialog1->SetFilter(kListFilter);

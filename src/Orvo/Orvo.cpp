@@ -78,6 +78,8 @@ TForm1::TForm1() : Form(FormStyle::Borderless) {
     Timer1->OnTimer = [this](QObject* s) { Timer1Timer(s); };
 
     OnCreate = [this](QObject* s) { FormCreate(s); };
+    // A close asked from outside ends the program, as the close picture does.
+    OnCloseRequest = [this](QObject* s) { Image1Click(s); };
     SetOnDropFiles([this](QObject* s, const std::vector<std::string>& paths) { FormDropFiles(s, paths); });
 }
 

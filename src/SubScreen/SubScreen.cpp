@@ -25,6 +25,8 @@ TForm6::TForm6() : Form(FormStyle::Borderless) {
     Label1->SetCaption("Label1");
 
     OnCreate = [this](QObject* s) { FormCreate(s); };
+    // No OnCloseRequest: only play, stop and the menu's flip hide this
+    // window, so a close asked from outside leaves it where it is.
 }
 
 void TForm6::FormCreate(QObject*) {

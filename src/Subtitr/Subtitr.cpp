@@ -46,6 +46,9 @@ TForm5::TForm5() : Form(FormStyle::ToolWindow) {
     Button3->OnClick = [this](QObject* s) { Button3Click(s); };
     Button4 = MakeButton(this, 208, 176, "Отмена");
     Button4->OnClick = [this](QObject* s) { Button4Click(s); };
+    // Without a close box, a close asked from outside leaves without
+    // accepting: the dialog's "Отмена" (OK may not be enabled yet).
+    OnCloseRequest = [this](QObject* s) { Button4Click(s); };
 
     GroupBox1 = new GroupBox(this);
     GroupBox1->SetBounds(8, 72, 281, 73);

@@ -5,6 +5,7 @@
 #include "platform/Dispatch.h"
 #include "platform/Menu.h"
 #include "platform/Text.h"
+#include "platform/WindowFrame.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -28,6 +29,18 @@ namespace {
 std::vector<Form*>& AllForms() {
     static std::vector<Form*> forms;
     return forms;
+}
+
+// One count over the showings and focus requests of all forms.
+std::uint64_t NextRequest() {
+    static std::uint64_t count = 0;
+    return ++count;
+}
+
+// The form that asked for the focus last.
+QPointer<Form>& FocusOwner() {
+    static QPointer<Form> owner;
+    return owner;
 }
 
 Form* FormOfWindow(QObject* o) {
@@ -183,8 +196,16 @@ void Form::PlaceOnShow() {
     move((ScreenWidth() - width()) / 2, (ScreenHeight() - height()) / 2);
 }
 
+void Form::Showing() {
+    shownAt_ = NextRequest();
+    exposedSinceShow_ = false;
+}
+
 void Form::Show() {
-    if (!isVisible()) PlaceOnShow();
+    if (!isVisible()) {
+        PlaceOnShow();
+        Showing();
+    }
     show();
     raise();
 }
@@ -193,8 +214,30 @@ void Form::Hide() { hide(); }
 
 void Form::SetFocus() {
     if (!isVisible()) return;
+    focusedAt_ = NextRequest();
+    FocusOwner() = this;
     raise();
     activateWindow();
+}
+
+// A window manager maps a window after the request and then may put it in
+// front with the focus, as it does with new windows, and Qt sends the focus
+// request of a window that was not yet mapped then too. When a form shown
+// before the last focus request comes on screen, that request is made again.
+void Form::Exposed() {
+    Form* owner = FocusOwner();
+    if (!owner || owner == this || !owner->isVisible() || owner->focusedAt_ < shownAt_) return;
+    owner->raise();
+    owner->activateWindow();
+}
+
+bool Form::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::Expose && watched == windowHandle() && windowHandle()->isExposed() &&
+        !exposedSinceShow_) {
+        exposedSinceShow_ = true;
+        Exposed();
+    }
+    return QWidget::eventFilter(watched, e);
 }
 
 bool Form::Active() const { return isActiveWindow(); }
@@ -211,6 +254,7 @@ int Form::ShowModal() {
     QPointer<QWidget> before = QApplication::activeWindow();
     setWindowModality(Qt::ApplicationModal);
     PlaceOnShow();
+    Showing();
     show();
     raise();
     activateWindow();
@@ -234,8 +278,19 @@ void Form::Close() {
 }
 
 void Form::closeEvent(QCloseEvent* e) {
+    if (e->spontaneous()) {
+        // Asked from outside: the handler decides, once this event is over,
+        // so that a Close of its own can close the window.
+        e->ignore();
+        QPointer<Form> self = this;
+        if (OnCloseRequest)
+            QMetaObject::invokeMethod(
+                this, [self] { if (self && self->OnCloseRequest) Dispatch([&] { self->OnCloseRequest(self); }); },
+                Qt::QueuedConnection);
+        return;
+    }
     if (modalLoop_) {
-        // Closed by the window system: end the run; ShowModal hides.
+        // QWidget::close during the run: end it; ShowModal hides.
         e->ignore();
         modalLoop_->exit();
         return;
@@ -259,7 +314,12 @@ void Form::DoCreate() {
 
 void Form::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
-    if (!e->spontaneous() && OnShow) Dispatch([&] { OnShow(this); });
+    if (e->spontaneous()) return;
+    // The window exists now and is not yet mapped; Qt writes its own frame
+    // hints only when it creates the window or its flags change.
+    if (style_ == FormStyle::ToolWindow) detail::SetToolWindowHints(this, minimumSize() != maximumSize());
+    if (windowHandle()) windowHandle()->installEventFilter(this);
+    if (OnShow) Dispatch([&] { OnShow(this); });
 }
 
 void Form::keyPressEvent(QKeyEvent* e) {

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QRegion>
 #include <QWidget>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,8 @@ enum class FormStyle {
     Borderless,  // no title bar, no frame
     ToolWindow,  // a small title bar without system menu or buttons; fixed size
 };
+// Under a window manager the frame is its own: Left and Top place the
+// frame's top-left corner, Width and Height stay the client area's.
 
 enum class FormPosition { Designed, ScreenCenter };
 
@@ -68,6 +71,8 @@ public:
     void Show();
     void Hide();
     // Activates the window and brings it in front; a hidden form is left alone.
+    // Requests keep their order under a window manager, which maps windows
+    // and hands out the focus later.
     void SetFocus();
     bool Active() const;
 
@@ -104,6 +109,10 @@ public:
     NotifyEvent OnClick;   // click on the form's own surface
     NotifyEvent OnShow;    // each showing, before the window is on screen
     NotifyEvent OnCreate;  // run once by Application::CreateForm after construction
+    // A close asked for from outside the program (a window manager's close
+    // button or key, a taskbar): the handler does what the window's own way
+    // of closing does. Without one the window stays.
+    NotifyEvent OnCloseRequest;
     // Local files dropped on the form or any of its controls; setting it
     // makes the form take drops.
     void SetOnDropFiles(DropFilesEvent handler);
@@ -120,9 +129,12 @@ protected:
     void mouseMoveEvent(QMouseEvent* e) override;
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dropEvent(QDropEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void PlaceOnShow();
+    void Showing();
+    void Exposed();
 
     FormStyle style_;
     std::string caption_;
@@ -131,6 +143,11 @@ private:
     QEventLoop* modalLoop_ = nullptr;
     QWidget* activeControl_ = nullptr;
     bool leftPressed_ = false;
+    bool exposedSinceShow_ = false;
+    // Where this form's last showing and focus request stand in the order
+    // of all forms' requests.
+    std::uint64_t shownAt_ = 0;
+    std::uint64_t focusedAt_ = 0;
     DropFilesEvent onDropFiles_;
 };
 

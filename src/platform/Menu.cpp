@@ -117,8 +117,10 @@ void MenuItem::ForEachAction(const std::function<void(QAction*)>& f) const {
 
 void MenuItem::SetCaption(std::string_view bytes) {
     caption_.assign(bytes);
-    action_->setSeparator(caption_ == "-");
-    action_->setText(ToDisplay(bytes));
+    // A separator is only its line: a style draws a separator's text beside it.
+    const bool separator = caption_ == "-";
+    action_->setSeparator(separator);
+    action_->setText(separator ? QString() : ToDisplay(bytes));
 }
 
 void MenuItem::SetShortCut(const QKeySequence& keys) { action_->setShortcut(keys); }

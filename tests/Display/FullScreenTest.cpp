@@ -12,6 +12,7 @@
 #include "support/FrameCode.h"
 #include "support/GuiTest.h"
 #include "support/Screen.h"
+#include "support/XWindows.h"
 
 using namespace orvo::test;
 
@@ -28,6 +29,14 @@ void OpenAndPlay(const std::string& clip) {
 }
 
 QRect Surface() { return Form1->MediaPlayer1->Surface()->geometry(); }
+
+// The video window stands there, on the screen and as the program has it,
+// once a window manager has answered.
+bool VideoWindowAt(const QRect& r) {
+    const bool at = WaitUntil([&] { return orvo::test::x::Settled(Form2, r); });
+    if (!at) ADD_FAILURE() << "video window at " << Form2->x() << "," << Form2->y() << " " << Form2->width() << "x" << Form2->height();
+    return at;
+}
 
 // The frame the screen itself shows where the panel lies.
 int FrameOnScreenOverThePanel() {
@@ -62,10 +71,11 @@ TEST(FullScreen, FitsByTruncatedQuotientsAndLeavesWithoutRestoring) {
         ASSERT_EQ(Form1->VideoWidth, row.vw) << row.clip;
         ASSERT_EQ(Form1->VideoHeight, row.vh) << row.clip;
         Form2->move(40, 30);   // wherever it was: entering and leaving forget it
+        ASSERT_TRUE(VideoWindowAt(QRect(40, 30, row.vw, row.vh))) << row.clip;
 
         ToggleFullScreen();
         EXPECT_TRUE(Form1->FullScreen);
-        EXPECT_EQ(Form2->geometry(), QRect(QPoint(0, 0), Screen())) << row.clip;
+        EXPECT_TRUE(VideoWindowAt(QRect(QPoint(0, 0), Screen()))) << row.clip;
         EXPECT_EQ(Form2->Panel1->geometry(), row.panel) << row.clip;
         // The picture fills the panel from its top-left corner.
         EXPECT_EQ(Surface(), QRect(0, 0, row.panel.width(), row.panel.height())) << row.clip;
@@ -80,7 +90,7 @@ TEST(FullScreen, FitsByTruncatedQuotientsAndLeavesWithoutRestoring) {
 
         ToggleFullScreen();
         EXPECT_FALSE(Form1->FullScreen);
-        EXPECT_EQ(Form2->geometry(), QRect(0, 0, row.vw, row.vh)) << row.clip;
+        EXPECT_TRUE(VideoWindowAt(QRect(0, 0, row.vw, row.vh))) << row.clip;
         // The panel keeps the full-screen size; the picture is natural size again.
         EXPECT_EQ(Form2->Panel1->geometry(), QRect(0, 0, row.panel.width(), row.panel.height())) << row.clip;
         EXPECT_EQ(Surface(), QRect(0, 0, row.vw, row.vh)) << row.clip;
@@ -93,10 +103,10 @@ TEST(FullScreen, FitsByTruncatedQuotientsAndLeavesWithoutRestoring) {
 TEST(FullScreen, PlayMakesTheNormalLayoutAndLeavesTheFlag) {
     OpenAndPlay("clip320.avi");
     ToggleFullScreen();
-    ASSERT_EQ(Form2->geometry(), QRect(QPoint(0, 0), Screen()));
+    ASSERT_TRUE(VideoWindowAt(QRect(QPoint(0, 0), Screen())));
     Form1->SpeedButton4->Click();
     Form2->N3->Click();   // "Старт" in the full-screen layout
-    EXPECT_EQ(Form2->geometry(), QRect(0, 0, 320, 240));
+    EXPECT_TRUE(VideoWindowAt(QRect(0, 0, 320, 240)));
     EXPECT_EQ(Form2->Panel1->geometry(), QRect(0, 0, 320, 240));
     EXPECT_TRUE(Form1->FullScreen);
 
@@ -107,12 +117,12 @@ TEST(FullScreen, PlayMakesTheNormalLayoutAndLeavesTheFlag) {
     }));
     ASSERT_EQ(XDo({"key", "F11"}), 0);
     ASSERT_TRUE(WaitUntil([] { return !Form1->FullScreen; }));
-    EXPECT_EQ(Form2->geometry(), QRect(0, 0, 320, 240));
+    EXPECT_TRUE(VideoWindowAt(QRect(0, 0, 320, 240)));
     EXPECT_EQ(Form2->Panel1->geometry(), QRect(0, 0, 320, 240));
     // ... the second enters the full-screen layout.
     ASSERT_EQ(XDo({"key", "F11"}), 0);
     ASSERT_TRUE(WaitUntil([] { return Form1->FullScreen; }));
-    EXPECT_EQ(Form2->geometry(), QRect(QPoint(0, 0), Screen()));
+    EXPECT_TRUE(VideoWindowAt(QRect(QPoint(0, 0), Screen())));
     // The toggle leaves playback alone.
     EXPECT_EQ(Form1->MediaPlayer1->Mode(), orvo::MediaMode::Playing);
     ToggleFullScreen();
@@ -145,7 +155,7 @@ TEST(FullScreen, SoundOnlyMediaCoversTheScreenWithoutAFit) {
     const QRect panel = Form2->Panel1->geometry();
     ToggleFullScreen();
     EXPECT_TRUE(Form1->FullScreen);
-    EXPECT_EQ(Form2->geometry(), QRect(QPoint(0, 0), Screen()));
+    EXPECT_TRUE(VideoWindowAt(QRect(QPoint(0, 0), Screen())));
     EXPECT_EQ(Form2->Panel1->geometry(), panel);
     ToggleFullScreen();
     EXPECT_FALSE(Form1->FullScreen);

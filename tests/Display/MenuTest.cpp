@@ -12,6 +12,8 @@
 #include "Subtitr/Subtitr.h"
 #include "support/GuiTest.h"
 #include "support/AppHarness.h"
+#include "support/Screen.h"
+#include "support/XWindows.h"
 
 using namespace orvo::test;
 
@@ -54,6 +56,41 @@ void CloseMenu(QMenu* menu) {
     EXPECT_TRUE(WaitUntil([menu] { return !menu->isVisible(); }));
 }
 
+// What the screen shows of a menu, once it is on screen.
+QImage MenuOnScreen(QMenu* menu) {
+    QImage shot;
+    EXPECT_TRUE(WaitExposed(menu));
+    EXPECT_TRUE(WaitUntil([&] { return !(shot = ScreenArea(menu->geometry())).isNull(); }));
+    return shot;
+}
+
+// A separator's row is the menu's ground with one line across it: every
+// column is either all ground or the same as the line's middle, and the
+// line's columns are one run. A caption drawn beside the line breaks that.
+// Empty when so, else what is wrong.
+std::string SeparatorFault(const QImage& shot, QRect row) {
+    const int y0 = row.top(), y1 = row.bottom();
+    const int left = row.left() + 1, right = row.right() - 1;  // inside the menu's frame
+    const QRgb ground = shot.pixel(left, row.center().y());
+    auto column = [&](int x) {
+        std::vector<QRgb> c;
+        for (int y = y0; y <= y1; ++y) c.push_back(shot.pixel(x, y));
+        return c;
+    };
+    const std::vector<QRgb> plain(size_t(y1 - y0 + 1), ground);
+    const std::vector<QRgb> line = column(row.center().x());
+    if (line == plain) return "no line";
+    int runs = 0;
+    bool inLine = false;
+    for (int x = left; x <= right; ++x) {
+        const std::vector<QRgb> c = column(x);
+        if (c != line && c != plain) return "something else drawn at x " + std::to_string(x - row.left());
+        if (c == line && !inLine) ++runs;
+        inLine = c == line;
+    }
+    return runs == 1 ? std::string() : "the line is broken";
+}
+
 }  // namespace
 
 TEST(Menu, AtStartOnlyTheItemsWithoutAFileAreOffered) {
@@ -85,6 +122,33 @@ TEST(Menu, AtStartOnlyTheItemsWithoutAFileAreOffered) {
     EXPECT_FALSE(Form2->isVisible());
     EXPECT_FALSE(Form1->FullScreen);
     EXPECT_EQ(Form1->Label2->Caption(), "Стоп");
+    EXPECT_TRUE(Errors().empty());
+}
+
+
+TEST(Menu, SeparatorsAreOnlyLines) {
+    using orvo::forms::MenuItem;
+    OpenFile(Clip("clip320.avi"));   // "Субтитры" opens its submenu once a file is open
+    QMenu* menu = OpenMenuOn(Form1);
+    QImage shot = MenuOnScreen(menu);
+    shot.save(orvo::test::x::ShotName("command-menu"));
+    int separators = 0;
+    for (QAction* a : menu->actions()) separators += a->isSeparator();
+    EXPECT_EQ(separators, 4);
+    for (MenuItem* item : {Form2->N12, Form2->N2, Form2->N6, Form2->N8}) {
+        ASSERT_TRUE(item->Action()->isSeparator());
+        EXPECT_EQ(item->Caption(), "-");
+        EXPECT_EQ(SeparatorFault(shot, menu->actionGeometry(item->Action())), "") << "separator after "
+            << menu->actions().at(menu->actions().indexOf(item->Action()) - 1)->text().toStdString();
+    }
+
+    menu->setActiveAction(Form2->N15->Action());
+    QMenu* sub = Form2->N15->SubMenu();
+    ASSERT_TRUE(WaitUntil([sub] { return sub->isVisible(); }));
+    shot = MenuOnScreen(sub);
+    shot.save(orvo::test::x::ShotName("command-submenu"));
+    EXPECT_EQ(SeparatorFault(shot, sub->actionGeometry(Form2->N17->Action())), "");
+    CloseMenu(menu);
     EXPECT_TRUE(Errors().empty());
 }
 

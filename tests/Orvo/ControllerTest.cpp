@@ -21,6 +21,7 @@
 #include "support/AppHarness.h"
 #include "support/FrameCode.h"
 #include "support/GuiTest.h"
+#include "support/XWindows.h"
 
 using namespace orvo::test;
 using orvo::MediaMode;
@@ -191,7 +192,9 @@ TEST(Controller, OpenThroughTheDialogRunsWhileItIsUp) {
 TEST(Controller, PlayPutsTheVideoWindowTopLeftAndTheSubtitleWindowInFront) {
     OpenFile(Clip("clip320.avi"));
     Form2->SetBounds(300, 200, 50, 60);   // wherever the user had it
+    ASSERT_TRUE(WaitUntil([] { return orvo::test::x::Settled(Form2, QRect(300, 200, 50, 60)); }));
     Form5->SubtitlesOn = true;
+    const quint64 painted = Form1->MediaPlayer1->Surface()->PaintedCount();
     Play();
     EXPECT_EQ(Form2->Left(), 0);
     EXPECT_EQ(Form2->Top(), 0);
@@ -202,8 +205,11 @@ TEST(Controller, PlayPutsTheVideoWindowTopLeftAndTheSubtitleWindowInFront) {
     ASSERT_TRUE(Form6->isVisible());
     EXPECT_TRUE(WaitUntil([] { return QApplication::activeWindow() == Form6; }));
 
-    // The picture moves while playing and stands while paused.
-    ASSERT_TRUE(WaitUntil([] { return ShownFrame() >= 3; }));
+    // The picture moves while playing and stands while paused. Until this
+    // play has put a frame the window may show anything.
+    ASSERT_TRUE(WaitUntil([painted] {
+        return Form1->MediaPlayer1->Surface()->PaintedCount() > painted && ShownFrame() >= 3;
+    }));
     const int before = ShownFrame();
     ASSERT_TRUE(WaitUntil([&] { return ShownFrame() > before + 2; }));
 

@@ -9,6 +9,7 @@
 #include "SubScreen/SubScreen.h"
 #include "Subtitr/Subtitr.h"
 #include "support/GuiTest.h"
+#include "support/XWindows.h"
 #include "support/AppHarness.h"
 
 using namespace orvo::test;
@@ -97,6 +98,7 @@ TEST(MainWindow, DragRuleFollowsWhereThePointerCameFrom) {
             }
             EXPECT_EQ(Form1->Label2->Caption(), "Стоп") << what << ": nothing played or sought";
             Form1->move(184, 112);
+            ASSERT_TRUE(WaitUntil([] { return x::Settled(Form1, QRect(184, 112, 423, 194)); })) << what;
         }
     }
     Form6->Hide();
@@ -164,7 +166,7 @@ void XBarrier() {
 TEST(MainWindow, RealPointerDragsClicksAndMenus) {
     OpenFile(Clip("clip320.avi"));
     Form1->move(184, 112);
-    ASSERT_TRUE(WaitUntil([] { return Form1->pos() == QPoint(184, 112); }));
+    ASSERT_TRUE(WaitUntil([] { return x::Settled(Form1, QRect(184, 112, 423, 194)); }));
     // The video window of earlier plays overlaps the main window: bring it to the front.
     ASSERT_TRUE(WaitUntil([] {
         Form1->SetFocus();
@@ -174,9 +176,9 @@ TEST(MainWindow, RealPointerDragsClicksAndMenus) {
 
     // A press-drag on the background moves the window by the drag.
     XPressDrag(Form1->mapToGlobal(QPoint(300, 40)), {40, 30});
-    EXPECT_TRUE(WaitUntil([] { return Form1->pos() == QPoint(224, 142); }));
+    EXPECT_TRUE(WaitUntil([] { return x::Settled(Form1, QRect(224, 142, 423, 194)); }));
     Form1->move(184, 112);
-    ASSERT_TRUE(WaitUntil([] { return Form1->pos() == QPoint(184, 112); }));
+    ASSERT_TRUE(WaitUntil([] { return x::Settled(Form1, QRect(184, 112, 423, 194)); }));
 
     // After the pointer has passed over the play picture the same press does not drag.
     XMoveTo(Form1->mapToGlobal(Centre(Form1->Image3)));
@@ -204,9 +206,9 @@ TEST(MainWindow, RealPointerDragsClicksAndMenus) {
     Form6->Show();
     Form6->move(500, 400);
     ASSERT_TRUE(WaitExposed(Form6));
-    ASSERT_TRUE(WaitUntil([] { return Form6->pos() == QPoint(500, 400); }));
+    ASSERT_TRUE(WaitUntil([] { return x::Settled(Form6, QRect(QPoint(500, 400), Form6->size())); }));
     XPressDrag(Form6->mapToGlobal(QPoint(Form6->width() / 2, Form6->height() / 2)), {-60, -45});
-    EXPECT_TRUE(WaitUntil([] { return Form6->pos() == QPoint(440, 355); }));
+    EXPECT_TRUE(WaitUntil([] { return x::Settled(Form6, QRect(QPoint(440, 355), Form6->size())); }));
     Form1->SpeedButton4->Click();
     EXPECT_TRUE(Errors().empty());
 }

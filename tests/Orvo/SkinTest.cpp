@@ -48,8 +48,8 @@ void ExpectLooksLike(const QString& name, double tolerance) {
     }));
     QTest::qWait(0);
     shot = Screenshot();
-    QDir().mkpath(QStringLiteral(ORVO_CLIPS_DIR "/../screenshots"));
-    shot.save(QStringLiteral(ORVO_CLIPS_DIR "/../screenshots/") + name);
+    QDir().mkpath(QStringLiteral(ORVO_SCREENSHOTS_DIR));
+    shot.save(QStringLiteral(ORVO_SCREENSHOTS_DIR "/") + name);
     // Writing the references compares nothing, so the run says it was skipped.
     if (qEnvironmentVariableIsSet("ORVO_UPDATE_REFERENCES")) {
         ASSERT_TRUE(shot.save(kReferences + name));

@@ -12,11 +12,11 @@
 
 #include "support/FrameCode.h"
 #include "support/Screen.h"
+#include "support/XWindows.h"
 
 namespace {
 
 const QString kOrvo = QStringLiteral(ORVO_INSTALLED_BINARY);
-const QString kShots = QStringLiteral(ORVO_CLIPS_DIR "/../screenshots/");
 
 QString Clip(const char* name) { return QStringLiteral(ORVO_CLIPS_DIR "/") + name; }
 
@@ -33,29 +33,29 @@ bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 20000) {
     return QTest::qWaitFor(condition, timeoutMs);
 }
 
-QRect Geometry(const QString& window);
-
-// Mapped windows of the program (xdotool also lists the root window).
-QStringList VisibleWindows(qint64 pid) {
-    const QString out = XDoOutput({"search", "--maxdepth", "1", "--onlyvisible", "--pid", QString::number(pid), "--name", ""});
-    QStringList windows;
-    for (const QString& w : out.split('\n', Qt::SkipEmptyParts)) {
-        const bool root = XDoOutput({"getwindowname", w}).isEmpty() &&
-                          Geometry(w) == QGuiApplication::primaryScreen()->geometry();
-        if (!root) windows << w;
+// The program's top-level windows below window: its own children, or, in
+// a window manager's frames, theirs. A window of the program's is not looked
+// into, so the video surface inside the video window is not one of them.
+void TopLevels(xcb_window_t window, std::uint32_t pid, int depth, QStringList& found) {
+    for (xcb_window_t child : orvo::test::x::Children(window)) {
+        const auto owner = orvo::test::x::Property32(child, "_NET_WM_PID");
+        if (!owner.empty() && owner[0] == pid) {
+            if (orvo::test::x::Viewable(child)) found << QString::number(child);
+        } else if (depth > 1) {
+            TopLevels(child, pid, depth - 1, found);
+        }
     }
+}
+
+// Mapped top-level windows of the program, framed by a window manager or not.
+QStringList VisibleWindows(qint64 pid) {
+    QStringList windows;
+    TopLevels(orvo::test::x::Root(), std::uint32_t(pid), 3, windows);
     return windows;
 }
 
-QRect Geometry(const QString& window) {
-    const QString out = XDoOutput({"getwindowgeometry", "--shell", window});
-    QMap<QString, int> v;
-    for (const QString& line : out.split('\n')) {
-        const auto kv = line.split('=');
-        if (kv.size() == 2) v[kv[0]] = kv[1].toInt();
-    }
-    return QRect(v["X"], v["Y"], v["WIDTH"], v["HEIGHT"]);
-}
+// The window's client area on the screen.
+QRect Geometry(const QString& window) { return orvo::test::x::ClientRect(window.toUInt()); }
 
 QString WindowNamed(qint64 pid, const QString& name) {
     for (const QString& w : VisibleWindows(pid))
@@ -135,7 +135,7 @@ TEST(EndToEnd, OpenPlayFullScreenStopAndExit) {
     EXPECT_EQ(VisibleWindows(orvo.Pid()).size(), 1);
     const QRect mainRect = Geometry(main);
     EXPECT_EQ(mainRect, QRect(184, 112, 423, 194));
-    Screen(QRect(0, 0, 1024, 768)).save(kShots + "e2e-start.png");
+    Screen(QRect(0, 0, 1024, 768)).save(orvo::test::x::ShotName("e2e-start"));
 
     // A right click opens the command menu.
     ClickAt(mainRect.topLeft() + QPoint(300, 40), 3);
@@ -160,7 +160,7 @@ TEST(EndToEnd, OpenPlayFullScreenStopAndExit) {
     int first = -1;
     ASSERT_TRUE(WaitUntil([&] { return (first = ShownFrame(QRect(0, 0, 320, 240))) >= 0; }));
     ASSERT_TRUE(WaitUntil([&] { return ShownFrame(QRect(0, 0, 320, 240)) > first + 3; }));
-    Screen(QRect(0, 0, 1024, 768)).save(kShots + "e2e-playing.png");
+    Screen(QRect(0, 0, 1024, 768)).save(orvo::test::x::ShotName("e2e-playing"));
 
     // F11 covers the screen.
     Key(video, "F11");
@@ -168,7 +168,7 @@ TEST(EndToEnd, OpenPlayFullScreenStopAndExit) {
     // Ctrl+R stops: the picture goes back to frame 0 and stays.
     Key(video, "ctrl+r");
     ASSERT_TRUE(WaitUntil([&] { return ShownFrame(QRect(0, 0, 1024, 768)) == 0; }));
-    Screen(QRect(0, 0, 1024, 768)).save(kShots + "e2e-stopped.png");
+    Screen(QRect(0, 0, 1024, 768)).save(orvo::test::x::ShotName("e2e-stopped"));
 
     // "Выход", the menu's last item, ends the program with exit code 0.
     Key(main, "ctrl+m");
@@ -232,12 +232,12 @@ TEST(EndToEnd, AFileOnTheCommandLinePlaysAtOnceWithSubtitles) {
     EXPECT_FALSE(ControlWindowOnTop(mainRect));
     Key(main, "ctrl+m");
     EXPECT_TRUE(WaitUntil([&] { return ControlWindowOnTop(mainRect); }));
-    Screen(QRect(0, 0, 1024, 768)).save(kShots + "e2e-subtitles.png");
+    Screen(QRect(0, 0, 1024, 768)).save(orvo::test::x::ShotName("e2e-subtitles"));
 }
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     QGuiApplication app(argc, argv);
-    QDir().mkpath(kShots);
+    QDir().mkpath(QStringLiteral(ORVO_SCREENSHOTS_DIR));
     return RUN_ALL_TESTS();
 }

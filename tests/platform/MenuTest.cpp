@@ -1,5 +1,6 @@
 // Runs under Xvfb with real X key and pointer events.
 #include "support/GuiTest.h"
+#include "support/XWindows.h"
 #include "common/Errors.h"
 #include "platform/Controls.h"
 #include "platform/Dispatch.h"
@@ -93,8 +94,13 @@ protected:
     void Flush() {
         bool marked = false;
         sentinel = [&] { marked = true; };
-        EXPECT_EQ(XDo({"key", "shift"}), 0);
-        EXPECT_TRUE(WaitFor([&] { return marked; }));
+        // Under a window manager a key may reach a window it focused for a
+        // moment; the mark is sent again until a form has it.
+        for (int i = 0; i < 10 && !marked; ++i) {
+            EXPECT_EQ(XDo({"key", "shift"}), 0);
+            WaitFor([&] { return marked; }, orvo::test::kTimeoutMs / 10);
+        }
+        EXPECT_TRUE(marked);
         sentinel = nullptr;
         QCoreApplication::sendPostedEvents();
     }
@@ -171,6 +177,10 @@ TEST_F(SharedMenu, KeyCombinationsDoNothingWhileAModalWindowIsUp) {
         EXPECT_EQ(XDo({"key", "ctrl+p"}), 0);
         EXPECT_EQ(XMoveTo({150, 150}), 0);
         EXPECT_EQ(XDo({"click", "3"}), 0);
+        // A window manager gives the clicked window the focus for a moment;
+        // Qt hands it back to the dialog.
+        EXPECT_TRUE(orvo::test::x::WindowManagerRoundTrip(dialog.winId()));
+        EXPECT_TRUE(WaitFor([&] { return orvo::test::x::InputFocus() == dialog.winId(); }));
         Flush();
         EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
         duringModal = fired;
