@@ -3,8 +3,8 @@
 // position and length reads cost during playback, and the CPU that playing
 // the 640 x 480 clip takes. Runs under Qt's offscreen platform unless
 // QT_QPA_PLATFORM says otherwise; prints one table.
-#include "platform/MediaDevice.h"
-#include "platform/VideoSurface.h"
+#include "platform/media/MediaDevice.h"
+#include "platform/media/VideoSurface.h"
 #include "support/FrameCode.h"
 
 #include <mpv/client.h>

@@ -7,10 +7,10 @@
 #include "SubScreen/SubScreen.h"
 #include "Subtitr/Subtitr.h"
 #include "app/StartUp.h"
-#include "platform/Application.h"
-#include "platform/Dispatch.h"
-#include "platform/MediaDevice.h"
-#include "platform/Timer.h"
+#include "platform/forms/Application.h"
+#include "platform/forms/Dispatch.h"
+#include "platform/media/MediaDevice.h"
+#include "platform/forms/Timer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

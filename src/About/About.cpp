@@ -4,8 +4,8 @@
 #include <QUrl>
 #include <string>
 
-#include "platform/Pictures.h"
-#include "platform/Text.h"
+#include "platform/forms/Pictures.h"
+#include "platform/forms/Text.h"
 
 using namespace orvo::forms;
 

@@ -1,8 +1,8 @@
 #pragma once
 // The about box: name and version, author, mail address and web site; the
 // two addresses open in the desktop's mail program and browser.
-#include "platform/Controls.h"
-#include "platform/Forms.h"
+#include "platform/forms/Controls.h"
+#include "platform/forms/Forms.h"
 
 class TOKBottomDlg : public orvo::forms::Form {
 public:

@@ -7,7 +7,7 @@
 #include "SubScreen/SubScreen.h"
 #include "Subtitr/Subtitr.h"
 #include "common/Geometry.h"
-#include "platform/Pictures.h"
+#include "platform/forms/Pictures.h"
 
 using namespace orvo::forms;
 

@@ -1,9 +1,9 @@
 #pragma once
 // The video window: a borderless black window whose panel the media device
 // draws into, and the command menu shared by all playback windows.
-#include "platform/Controls.h"
-#include "platform/Forms.h"
-#include "platform/Menu.h"
+#include "platform/forms/Controls.h"
+#include "platform/forms/Forms.h"
+#include "platform/forms/Menu.h"
 
 class TForm2 : public orvo::forms::Form {
 public:

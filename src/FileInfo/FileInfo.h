@@ -1,8 +1,8 @@
 #pragma once
 // The file information dialog: path, picture size and length of the file
 // last opened, read from the main window on every showing.
-#include "platform/Controls.h"
-#include "platform/Forms.h"
+#include "platform/forms/Controls.h"
+#include "platform/forms/Forms.h"
 
 class TForm3 : public orvo::forms::Form {
 public:

@@ -1,9 +1,9 @@
 #pragma once
 // The playlist window: media paths added, cleared, saved to and loaded from
 // a list file, and opened in the main window by double-click.
-#include "platform/Controls.h"
-#include "platform/Dialogs.h"
-#include "platform/Forms.h"
+#include "platform/forms/Controls.h"
+#include "platform/forms/Dialogs.h"
+#include "platform/forms/Forms.h"
 
 class TForm4 : public orvo::forms::Form {
 public:

@@ -7,7 +7,7 @@
 #include "common/Decimal.h"
 #include "common/Errors.h"
 #include "common/Geometry.h"
-#include "platform/Dispatch.h"
+#include "platform/forms/Dispatch.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "common/Decimal.h"
 #include "common/Cp1251.h"
 #include "common/Geometry.h"
-#include "platform/Pictures.h"
+#include "platform/forms/Pictures.h"
 
 using namespace orvo::forms;
 

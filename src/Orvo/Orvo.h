@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/Controls.h"
-#include "platform/Dialogs.h"
-#include "platform/Forms.h"
-#include "platform/MediaDevice.h"
-#include "platform/Timer.h"
+#include "platform/forms/Controls.h"
+#include "platform/forms/Dialogs.h"
+#include "platform/forms/Forms.h"
+#include "platform/media/MediaDevice.h"
+#include "platform/forms/Timer.h"
 
 class TForm1 : public orvo::forms::Form {
 public:

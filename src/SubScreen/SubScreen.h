@@ -1,8 +1,8 @@
 #pragma once
 // The subtitle window: a borderless window whose one label shows the current
 // cue; a left press anywhere on it drags it.
-#include "platform/Controls.h"
-#include "platform/Forms.h"
+#include "platform/forms/Controls.h"
+#include "platform/forms/Forms.h"
 
 class TForm6 : public orvo::forms::Form {
 public:

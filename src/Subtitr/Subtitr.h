@@ -2,9 +2,9 @@
 // The subtitle settings dialog. It owns the cue store (hidden lists: the raw
 // lines of the last file read, and start, end and text of each cue), the
 // subtitle switch and, in its sample label, the subtitle look.
-#include "platform/Controls.h"
-#include "platform/Dialogs.h"
-#include "platform/Forms.h"
+#include "platform/forms/Controls.h"
+#include "platform/forms/Dialogs.h"
+#include "platform/forms/Forms.h"
 
 class TForm5 : public orvo::forms::Form {
 public:

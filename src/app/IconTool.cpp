@@ -5,7 +5,7 @@
 #include <QIcon>
 #include <cstdio>
 
-#include "platform/Pictures.h"
+#include "platform/forms/Pictures.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

@@ -19,7 +19,7 @@
 #include "app/FileUri.h"
 #include "app/StartUp.h"
 #include "common/Cp1251.h"
-#include "platform/Dispatch.h"
+#include "platform/forms/Dispatch.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "Orvo/Orvo.h"
 #include "SubScreen/SubScreen.h"
 #include "Subtitr/Subtitr.h"
-#include "platform/Dispatch.h"
+#include "platform/forms/Dispatch.h"
 
 void CreateWindows(orvo::forms::Application& application, const StartUpOptions& options) {
     TForm1::DeviceOptions = options.Device;

@@ -1,7 +1,7 @@
 #pragma once
 // The start-up sequence, shared by the program and the tests that run it.
-#include "platform/Application.h"
-#include "platform/MediaDevice.h"
+#include "platform/forms/Application.h"
+#include "platform/media/MediaDevice.h"
 
 #include <string>
 

@@ -5,7 +5,7 @@
 #include "app/CommandLine.h"
 #include "app/MediaControls.h"
 #include "app/StartUp.h"
-#include "platform/Application.h"
+#include "platform/forms/Application.h"
 
 int main(int argc, char** argv) {
     // Before Qt: help and version need no display.

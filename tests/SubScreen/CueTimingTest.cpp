@@ -8,7 +8,7 @@
 #include "Orvo/Orvo.h"
 #include "SubScreen/SubScreen.h"
 #include "Subtitr/Subtitr.h"
-#include "platform/VideoSurface.h"
+#include "platform/media/VideoSurface.h"
 #include "support/AppHarness.h"
 #include "support/FrameCode.h"
 #include "support/SubtitleFiles.h"

@@ -21,7 +21,7 @@
 #include "Orvo/Orvo.h"
 #include "app/FileUri.h"
 #include "app/MediaControls.h"
-#include "platform/VideoSurface.h"
+#include "platform/media/VideoSurface.h"
 #include "support/AppHarness.h"
 #include "support/FrameCode.h"
 #include "support/MprisClient.h"

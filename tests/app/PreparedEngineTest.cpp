@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "Orvo/Orvo.h"
-#include "platform/EnginePreparation.h"
-#include "platform/MpvLibrary.h"
+#include "platform/media/EnginePreparation.h"
+#include "platform/media/MpvLibrary.h"
 #include "support/AppHarness.h"
 
 using namespace orvo::test;

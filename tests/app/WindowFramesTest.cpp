@@ -12,7 +12,7 @@
 #include "Orvo/Orvo.h"
 #include "SubScreen/SubScreen.h"
 #include "Subtitr/Subtitr.h"
-#include "platform/WindowFrame.h"
+#include "platform/forms/WindowFrame.h"
 #include "support/AppHarness.h"
 #include "support/GuiTest.h"
 #include "support/Screen.h"

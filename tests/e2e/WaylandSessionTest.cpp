@@ -16,7 +16,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/WindowSystem.h"
+#include "platform/forms/WindowSystem.h"
 #include "support/FrameCode.h"
 #include "support/Weston.h"
 

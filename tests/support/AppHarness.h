@@ -11,8 +11,8 @@
 
 #include "Orvo/Orvo.h"
 #include "app/StartUp.h"
-#include "platform/Application.h"
-#include "platform/Dispatch.h"
+#include "platform/forms/Application.h"
+#include "platform/forms/Dispatch.h"
 
 namespace orvo::test {
 

@@ -1,7 +1,7 @@
 #pragma once
 // What the video surface shows a person: on the direct path the pixels the X
 // server holds for its window, otherwise what the widget paints.
-#include "platform/VideoSurface.h"
+#include "platform/media/VideoSurface.h"
 
 #include <QImage>
 

@@ -1,0 +1,382 @@
+#include "platform/forms/Forms.h"
+
+#include "platform/forms/Application.h"
+#include "platform/forms/Controls.h"
+#include "platform/forms/Dispatch.h"
+#include "platform/forms/Menu.h"
+#include "platform/forms/Text.h"
+#include "platform/forms/WindowFrame.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QScreen>
+#include <QWindow>
+#include <algorithm>
+#include <vector>
+
+namespace orvo::forms {
+namespace {
+
+std::vector<Form*>& AllForms() {
+    static std::vector<Form*> forms;
+    return forms;
+}
+
+// One count over the showings and focus requests of all forms.
+std::uint64_t NextRequest() {
+    static std::uint64_t count = 0;
+    return ++count;
+}
+
+// The form that asked for the focus last.
+QPointer<Form>& FocusOwner() {
+    static QPointer<Form> owner;
+    return owner;
+}
+
+Form* FormOfWindow(QObject* o) {
+    if (!o->isWindowType()) return nullptr;
+    for (Form* f : AllForms())
+        if (f->windowHandle() == o) return f;
+    return nullptr;
+}
+
+// The rules every form's pointer events obey, applied where Qt hands an
+// event to a form's window, once per event and before any control sees it:
+// the hit-test drag and the popup menu on a right-button release.
+class FormMouseRules : public QObject {
+public:
+    using QObject::QObject;
+
+    static void Install() {
+        static QPointer<FormMouseRules> rules;
+        if (!rules && qApp) {
+            rules = new FormMouseRules(qApp);
+            qApp->installEventFilter(rules);
+        }
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonRelease:
+            break;
+        default:
+            return false;
+        }
+        Form* form = FormOfWindow(watched);
+        if (!form) return false;
+        auto* e = static_cast<QMouseEvent*>(event);
+        const QPoint global = e->globalPosition().toPoint();
+
+        if (drag_) {
+            // Nothing reaches the controls until the left button is released.
+            if (event->type() == QEvent::MouseMove ||
+                (event->type() == QEvent::MouseButtonRelease && e->button() == Qt::LeftButton))
+                drag_->move(dragFrom_ + (global - pressAt_));
+            if (event->type() == QEvent::MouseButtonRelease && e->button() == Qt::LeftButton) drag_ = nullptr;
+            return true;
+        }
+
+        if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) &&
+            e->button() == Qt::LeftButton) {
+            HitTest answer = HitTest::Client;
+            Dispatch([&] { answer = form->WMNCHitTest(); });
+            if (answer != HitTest::Caption) return false;
+            // startSystemMove needs a window manager; the window is moved here.
+            drag_ = form;
+            pressAt_ = global;
+            dragFrom_ = form->pos();
+            return true;
+        }
+
+        if (event->type() == QEvent::MouseButtonRelease && e->button() == Qt::RightButton) {
+            const QPoint local = e->position().toPoint();
+            if (!form->rect().contains(local)) return false;
+            QWidget* target = form->childAt(local);
+            QPointer<PopupMenu> menu = PopupMenu::For(target ? target : form);
+            // After the release has reached the control, as a context menu follows the button-up.
+            if (menu)
+                QMetaObject::invokeMethod(
+                    menu, [menu, global] { if (menu) menu->Popup(global); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    QPointer<Form> drag_;
+    QPoint pressAt_;
+    QPoint dragFrom_;
+};
+
+}  // namespace
+
+bool IsLeftButtonDown() { return (QGuiApplication::mouseButtons() & Qt::LeftButton) != 0; }
+
+int ScreenWidth() {
+    const QScreen* s = QGuiApplication::primaryScreen();
+    return s ? s->geometry().width() : 0;
+}
+
+int ScreenHeight() {
+    const QScreen* s = QGuiApplication::primaryScreen();
+    return s ? s->geometry().height() : 0;
+}
+
+Form::Form(FormStyle style) : QWidget(nullptr), style_(style) {
+    if (style == FormStyle::Borderless)
+        setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    else
+        setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setMouseTracking(true);
+    AllForms().push_back(this);
+    FormMouseRules::Install();
+}
+
+Form::~Form() {
+    auto& forms = AllForms();
+    forms.erase(std::remove(forms.begin(), forms.end(), this), forms.end());
+    if (menu_) menu_->Detach(this);
+    if (modalLoop_) modalLoop_->exit();
+}
+
+void Form::SetCaption(std::string_view bytes) {
+    caption_.assign(bytes);
+    setWindowTitle(ToDisplay(bytes));
+}
+
+void Form::SetLeft(int left) {
+    if (left != x()) move(left, y());
+}
+void Form::SetTop(int top) {
+    if (top != y()) move(x(), top);
+}
+
+void Form::SetWidth(int width) { SetBounds(x(), y(), width, height()); }
+void Form::SetHeight(int height) { SetBounds(x(), y(), width(), height); }
+
+void Form::SetBounds(int left, int top, int width, int height) {
+    // Ticks place the subtitle window again and again in the same place.
+    if (QRect(left, top, width, height) == geometry() &&
+        (style_ != FormStyle::ToolWindow || minimumSize() == maximumSize()))
+        return;
+    move(left, top);
+    if (style_ == FormStyle::ToolWindow)
+        setFixedSize(width, height);
+    else
+        resize(width, height);
+}
+
+TColor Form::Color() const { return detail::Background(this); }
+void Form::SetColor(TColor color) { detail::SetBackground(this, color); }
+
+TextFont Form::Font() const { return detail::FontOf(this); }
+void Form::SetFont(const TextFont& font) { detail::ApplyFont(this, font); }
+
+void Form::SetVisible(bool visible) {
+    if (visible)
+        Show();
+    else
+        Hide();
+}
+
+void Form::PlaceOnShow() {
+    if (position_ != FormPosition::ScreenCenter) return;
+    move((ScreenWidth() - width()) / 2, (ScreenHeight() - height()) / 2);
+}
+
+void Form::Showing() {
+    shownAt_ = NextRequest();
+    exposedSinceShow_ = false;
+}
+
+void Form::Show() {
+    if (!isVisible()) {
+        PlaceOnShow();
+        Showing();
+    }
+    show();
+    raise();
+}
+
+void Form::Hide() { hide(); }
+
+void Form::SetFocus() {
+    if (!isVisible()) return;
+    focusedAt_ = NextRequest();
+    FocusOwner() = this;
+    raise();
+    activateWindow();
+}
+
+// A window manager maps a window after the request and then may put it in
+// front with the focus, as it does with new windows, and Qt sends the focus
+// request of a window that was not yet mapped then too. When a form shown
+// before the last focus request comes on screen, that request is made again.
+void Form::Exposed() {
+    Form* owner = FocusOwner();
+    if (!owner || owner == this || !owner->isVisible() || owner->focusedAt_ < shownAt_) return;
+    owner->raise();
+    owner->activateWindow();
+}
+
+bool Form::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::Expose && watched == windowHandle() && windowHandle()->isExposed() &&
+        !exposedSinceShow_) {
+        exposedSinceShow_ = true;
+        Exposed();
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+bool Form::Active() const { return isActiveWindow(); }
+
+void Form::SetActiveControl(QWidget* control) {
+    activeControl_ = control;
+    if (control) control->setFocus();
+}
+
+int Form::ShowModal() {
+    if (modalLoop_) return 0;
+    // Modality can only be given to a window that is not on screen.
+    if (isVisible()) hide();
+    QPointer<QWidget> before = QApplication::activeWindow();
+    setWindowModality(Qt::ApplicationModal);
+    PlaceOnShow();
+    Showing();
+    show();
+    raise();
+    activateWindow();
+    if (activeControl_) activeControl_->setFocus();
+    QEventLoop loop;
+    modalLoop_ = &loop;
+    loop.exec(QEventLoop::DialogExec);
+    modalLoop_ = nullptr;
+    hide();
+    setWindowModality(Qt::NonModal);
+    if (before && before->isVisible()) before->activateWindow();
+    return 0;
+}
+
+void Form::Close() {
+    if (modalLoop_) {
+        modalLoop_->exit();
+        return;
+    }
+    close();
+}
+
+void Form::closeEvent(QCloseEvent* e) {
+    if (e->spontaneous()) {
+        // Asked from outside: the handler decides, once this event is over,
+        // so that a Close of its own can close the window.
+        e->ignore();
+        QPointer<Form> self = this;
+        if (OnCloseRequest)
+            QMetaObject::invokeMethod(
+                this, [self] { if (self && self->OnCloseRequest) Dispatch([&] { self->OnCloseRequest(self); }); },
+                Qt::QueuedConnection);
+        return;
+    }
+    if (modalLoop_) {
+        // QWidget::close during the run: end it; ShowModal hides.
+        e->ignore();
+        modalLoop_->exit();
+        return;
+    }
+    e->accept();
+    if (Application* app = Application::Instance(); app && app->MainForm() == this) app->Terminate();
+}
+
+PopupMenu* Form::AttachedPopupMenu() const { return menu_; }
+
+void Form::SetPopupMenu(PopupMenu* menu) {
+    if (menu_ == menu) return;
+    if (menu_) menu_->Detach(this);
+    menu_ = menu;
+    if (menu_) menu_->AttachForm(this);
+}
+
+void Form::DoCreate() {
+    if (OnCreate) OnCreate(this);
+}
+
+void Form::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (e->spontaneous()) return;
+    // The window exists now and is not yet mapped; Qt writes its own frame
+    // hints only when it creates the window or its flags change.
+    if (style_ == FormStyle::ToolWindow) detail::SetToolWindowHints(this, minimumSize() != maximumSize());
+    if (windowHandle()) windowHandle()->installEventFilter(this);
+    if (OnShow) Dispatch([&] { OnShow(this); });
+}
+
+void Form::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        for (QPushButton* w : findChildren<QPushButton*>()) {
+            auto* b = dynamic_cast<Button*>(w);
+            if (b && b->Default() && b->isEnabled() && b->isVisible()) {
+                e->accept();
+                b->Click();
+                return;
+            }
+        }
+    }
+    QWidget::keyPressEvent(e);
+}
+
+void Form::mousePressEvent(QMouseEvent* e) {
+    e->accept();
+    if (e->button() == Qt::LeftButton) leftPressed_ = true;
+}
+
+void Form::mouseReleaseEvent(QMouseEvent* e) {
+    e->accept();
+    if (e->button() != Qt::LeftButton) return;
+    const bool click = leftPressed_ && rect().contains(e->position().toPoint());
+    leftPressed_ = false;
+    if (click && OnClick) Dispatch([&] { OnClick(this); });
+}
+
+void Form::mouseMoveEvent(QMouseEvent* e) { e->accept(); }
+
+namespace {
+
+std::vector<std::string> LocalFiles(const QMimeData* data) {
+    std::vector<std::string> paths;
+    if (!data || !data->hasUrls()) return paths;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile()) paths.push_back(PathBytes(url.toLocalFile()));
+    return paths;
+}
+
+}  // namespace
+
+void Form::SetOnDropFiles(DropFilesEvent handler) {
+    onDropFiles_ = std::move(handler);
+    setAcceptDrops(static_cast<bool>(onDropFiles_));
+}
+
+void Form::dragEnterEvent(QDragEnterEvent* e) {
+    if (onDropFiles_ && !LocalFiles(e->mimeData()).empty()) e->acceptProposedAction();
+}
+
+void Form::dropEvent(QDropEvent* e) {
+    const std::vector<std::string> paths = LocalFiles(e->mimeData());
+    if (!onDropFiles_ || paths.empty()) return;
+    e->acceptProposedAction();
+    Dispatch([&] { onDropFiles_(this, paths); });
+}
+
+}  // namespace orvo::forms

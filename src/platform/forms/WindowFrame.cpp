@@ -1,0 +1,45 @@
+#include "platform/forms/WindowFrame.h"
+
+#include <QGuiApplication>
+#include <QWidget>
+#include <QWindow>
+#include <cstdlib>
+#include <cstring>
+#include <xcb/xcb.h>
+
+namespace orvo::forms::detail {
+namespace {
+
+xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+    if (!reply) return XCB_ATOM_NONE;
+    const xcb_atom_t atom = reply->atom;
+    std::free(reply);
+    return atom;
+}
+
+}  // namespace
+
+MotifHints ToolWindowHints(bool resizable) {
+    MotifHints hints;
+    hints.Flags = mwm::kFunctionsField | mwm::kDecorationsField;
+    hints.Functions = mwm::kFuncMove | (resizable ? mwm::kFuncResize : 0);
+    hints.Decorations = mwm::kDecorBorder | mwm::kDecorTitle;
+    return hints;
+}
+
+void SetToolWindowHints(QWidget* window, bool resizable) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || !window->windowHandle()) return;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c) return;
+    const xcb_atom_t atom = Atom(c, "_MOTIF_WM_HINTS");
+    if (atom == XCB_ATOM_NONE) return;
+    const MotifHints hints = ToolWindowHints(resizable);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window->winId()), atom, atom, 32,
+                        sizeof(hints) / 4, &hints);
+    xcb_flush(c);
+}
+
+}  // namespace orvo::forms::detail

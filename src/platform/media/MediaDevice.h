@@ -1,0 +1,186 @@
+#pragma once
+// The media device the windows play through: one file at a time on libmpv,
+// counted in frames, drawing its picture into a display panel.
+//
+// Everything runs on the GUI thread except rendering, which has a thread of
+// its own. The waiting operations (open, seek, stop, close) wait on the
+// engine's own event queue, never in a nested Qt event loop, so no timer or
+// other handler runs in the middle of one. Position and length are cached
+// values, cheap enough for a 100 ms tick.
+#include "common/Errors.h"
+#include "platform/media/EnginePreparation.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct mpv_handle;
+struct mpv_event;
+class QWidget;
+
+namespace orvo {
+
+class MpvRenderer;
+class VideoSurface;
+
+class EMCIDeviceError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+enum class MediaMode { NotReady, Stopped, Playing, Paused, Seeking, Open };
+
+// Right and Bottom carry the width and the height, as the device takes them.
+struct DisplayRect {
+    int Left = 0, Top = 0, Right = 0, Bottom = 0;
+};
+
+enum class TimeFormat { Milliseconds, Frames };
+
+class MediaDevice : public QObject {
+    Q_OBJECT
+public:
+    // No member initialisers, so that "= {}" below compiles inside the
+    // class; {} gives false.
+    struct Options {
+        bool NullAudio;  // no sound output at all (tests)
+        bool operator==(const Options&) const = default;
+    };
+
+    // Loads the engine and makes a core with these options before any open
+    // (EnginePreparation): at once when a file waits to be opened, at idle
+    // priority otherwise. The first open of a device with the same options
+    // takes that core; a device with other options makes its own, and the
+    // prepared one is destroyed. GUI thread, before the first open.
+    static void PrepareEngine(Options options, EnginePriority priority);
+    // What became of the preparation (for tests and measurements): none was
+    // made; it waits to be taken; an open took its core; an open of other
+    // options left it unused; or it had no core to give (stopped while still
+    // loading, or refused by the engine), and the open made its own.
+    enum class Prepared { None, Waiting, Adopted, Unused, Missed };
+    static Prepared PreparedEngine();
+    // The preparation has finished (a core made, or none could be), and
+    // loaded the library at idle priority.
+    static bool PreparedEngineReady();
+    static bool PreparedEngineLoadedAtIdle();
+
+    explicit MediaDevice(Options options = {}, QObject* parent = nullptr);
+    ~MediaDevice() override;  // closes a device still open
+
+    // The panel the picture is drawn into; the surface becomes its child.
+    void SetDisplay(QWidget* panel);
+    QWidget* Display() const;
+    VideoSurface* Surface() const;
+
+    // Bytes as the file system has them.
+    void SetFileName(std::string pathBytes);
+    const std::string& FileName() const;
+
+    // Closes a device still open, then opens the file: on return the device
+    // is stopped at position 0 and the picture sits at (0, 0) of the display
+    // at its natural size. Raises EMCIDeviceError naming the file and the
+    // cause; no device is open then.
+    void Open();
+    void Close();  // no error when nothing is open
+    bool IsOpen() const;
+
+    // Frames for media with a picture, milliseconds for sound only. The
+    // position reads exactly the length once the end has been reached.
+    virtual int Length();                   // raises "No MCI device open"
+    virtual int Position();                 // 0 when nothing is open
+    virtual void SetPosition(int position); // waits; stands there, not playing
+    virtual void Play();                    // returns at once; from the start when at the end
+    virtual void Pause();                   // playing: pause; paused: resume; otherwise nothing
+    virtual void Stop();                    // waits
+    virtual MediaMode Mode() const;
+    // Leave the rectangle untouched / are ignored with no device or no picture.
+    virtual void ReadDisplayRect(DisplayRect& rect) const;
+    virtual void SetDisplayRect(const DisplayRect& rect);
+    void SetTimeFormat(TimeFormat format);  // no effect: positions count frames
+
+    bool HasVideo() const;
+    // Errors of commands other than the open are recorded here, never raised.
+    std::string LastError() const;
+    // The engine's own pause flag, read from the engine (false with no
+    // device): a stopped device holds its picture as a paused engine.
+    bool EnginePaused() const;
+    // The engine has nothing to play and nothing queued (true with no engine).
+    bool EngineIdle() const;
+    // Engine options set after the device's own when the engine starts (at
+    // the first open): for tests that make the engine do what the device
+    // never lets it do.
+    void SetEngineOptionsForTest(std::vector<std::pair<std::string, std::string>> options);
+    // Positions per second: the open file's frame rate where positions count
+    // frames, 1000 where they count milliseconds (and with nothing open).
+    double UnitsPerSecond() const { return unitsPerSecond_; }
+    // The engine's volume, 0 (silent) to 1 (the file's own level); set before
+    // the first open, it holds from that open on.
+    double Volume() const;
+    void SetVolume(double volume);
+
+private:
+    enum Observed : std::uint64_t { kEofReached = 1, kFrameCount, kDuration, kIdleActive, kPreloadedHook };
+
+    void RequireOpen() const;
+    void EnsureCore(const std::string& path);
+    void DestroyCore();
+    void StopEngine();
+    std::string PlayingPath() const;
+    void OnWakeup();
+    void DrainEvents();
+    void HandleEvent(const mpv_event& event);
+    // Handles events until done(event) is true or the time is up.
+    bool WaitFor(double seconds, const std::function<bool(const mpv_event&)>& done);
+    void ReadLengthAndUnit();
+    void ChooseDecoderThreads();
+    int ToUnits(double seconds) const;
+    void RefreshTimeFromEngine();
+    bool SeekTo(int position);
+    void Record(const std::string& command, int error);
+    void ResetFileState();
+    void ShowLatestFrame();
+    void CountEngineDrops();
+    void NotePauseSent(bool paused);
+    static bool FrameReportWanted();
+    void PlaceSurface();
+    void AttachSurfaceWindow();
+
+    Options options_;
+    std::vector<std::pair<std::string, std::string>> testEngineOptions_;
+    std::string fileName_;
+
+    mpv_handle* core_ = nullptr;
+    std::unique_ptr<MpvRenderer> renderer_;
+    std::atomic<bool> wakeupPosted_{false};
+
+    QPointer<QWidget> display_;
+    QPointer<VideoSurface> surface_;
+
+    bool open_ = false;
+    std::int64_t entryId_ = -1;  // the engine's playlist entry of the open file
+    bool entryEnded_ = false;    // the engine dropped the file by itself (an error)
+    MediaMode mode_ = MediaMode::NotReady;
+    bool hasVideo_ = false;
+    bool countsFrames_ = false;
+    bool pauseSent_ = true;          // the last pause flag we gave the engine
+    std::int64_t engineDrops_ = 0;   // over every file played
+    std::int64_t decoderDrops_ = 0;
+    double unitsPerSecond_ = 1000.0;  // the frame rate, or 1000 for milliseconds
+    int length_ = 0;
+    double timePos_ = 0.0;
+    bool eofReached_ = false;
+    bool standing_ = true;  // stopped or sought: the position is standPosition_
+    int standPosition_ = 0;
+    DisplayRect rect_;
+    std::string lastError_;
+    double volume_ = 1.0;
+};
+
+}  // namespace orvo

@@ -1,0 +1,26 @@
+# The two rooms of the platform layer stay apart: no file of the form layer
+# includes an engine header or the media device's, and the device includes
+# nothing of the form layer.
+#   cmake -DSOURCE_DIR=<repository> -P Rooms.cmake
+set(faults "")
+function(check room pattern what)
+  file(GLOB files ${SOURCE_DIR}/src/platform/${room}/*.h ${SOURCE_DIR}/src/platform/${room}/*.cpp)
+  if(NOT files)
+    set(faults "${faults}no files in src/platform/${room}\n" PARENT_SCOPE)
+    return()
+  endif()
+  foreach(file ${files})
+    file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](${pattern})")
+    foreach(line ${lines})
+      file(RELATIVE_PATH name ${SOURCE_DIR} ${file})
+      set(faults "${faults}${name} includes ${what}: ${line}\n")
+    endforeach()
+  endforeach()
+  set(faults "${faults}" PARENT_SCOPE)
+endfunction()
+check(forms "mpv/|platform/media/" "the engine or the media device")
+check(media "platform/forms/" "the form layer")
+if(faults)
+  message(FATAL_ERROR "${faults}")
+endif()
+message(STATUS "the platform's rooms are apart")
