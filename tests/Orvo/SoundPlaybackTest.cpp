@@ -23,12 +23,7 @@ namespace {
 SoundServer* g_server = nullptr;
 const std::string kApplication = "Orvo Player";
 
-std::vector<SoundStream> OurStreams() {
-    std::vector<SoundStream> ours;
-    for (const SoundStream& s : g_server->Streams())
-        if (s.count("application.name") && s.at("application.name") == kApplication) ours.push_back(s);
-    return ours;
-}
+std::vector<SoundStream> OurStreams() { return StreamsOf(g_server->Streams(), kApplication); }
 
 int Sounding() { return SoundingStreams(OurStreams(), kApplication); }
 

@@ -61,6 +61,13 @@ inline std::vector<SoundStream> SinkInputsAt(const QString& address,
     return ParseSinkInputs(Pactl(address, {"list", "sink-inputs"}, env));
 }
 
+inline std::vector<SoundStream> StreamsOf(const std::vector<SoundStream>& streams, const std::string& application) {
+    std::vector<SoundStream> of;
+    for (const SoundStream& s : streams)
+        if (s.count("application.name") && s.at("application.name") == application) of.push_back(s);
+    return of;
+}
+
 // The streams that are sounding now: present and not corked.
 inline int SoundingStreams(const std::vector<SoundStream>& streams, const std::string& application) {
     int n = 0;
