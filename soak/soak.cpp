@@ -3,7 +3,11 @@
 // windows, each step through its real handler and waited for. The resident
 // set is sampled after the warm-up and at the end.
 //
-//   orvo_soak [--cycles=N] [--warmup=W] [--no-rss-goal] [gtest flags]
+// With --sound the device plays its sound to the server PULSE_SERVER names:
+// the first play must sound there, and at every sample the server must list
+// the one stream of the file open, no more.
+//
+//   orvo_soak [--cycles=N] [--warmup=W] [--no-rss-goal] [--sound] [gtest flags]
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -22,6 +26,7 @@
 #include "common/Geometry.h"
 #include "support/AppHarness.h"
 #include "support/ProcessMemory.h"
+#include "support/SoundServer.h"
 #include "support/SubtitleFiles.h"
 
 using namespace orvo::test;
@@ -33,6 +38,7 @@ struct Options {
     int Cycles = 1000;
     int Warmup = 50;
     bool RssGoal = true;
+    bool Sound = false;
     long RssGrowthLimitKb = 5 * 1024;
 };
 Options g_options;
@@ -43,7 +49,13 @@ const char* kCueFile = "{0}{20}Первая\r\n{20}{1000000}Вторая|стр�
 constexpr int kCueCount = 2;
 constexpr int kSeekX = 71;   // a quarter of the track's 282 pixels
 
-const char* const kClips[] = {"clip320.avi", "clip320.mpg", "clip640.avi", "video-only.avi"};
+struct SoakClip {
+    const char* Name;
+    bool HasSound;
+};
+const SoakClip kClips[] = {
+    {"clip320.avi", true}, {"clip320.mpg", true}, {"clip640.avi", true}, {"video-only.avi", false}};
+const SoakClip& ClipOf(int cycle) { return kClips[cycle % std::size(kClips)]; }
 
 struct Step {
     const char* Name;
@@ -56,9 +68,16 @@ struct Sample {
     long RssKb;
     std::size_t Boxes;
     double Seconds;
+    int Streams;   // ours on the sound server; -1 without sound
 };
 
 QRect ScreenRect() { return QRect(QPoint(0, 0), QGuiApplication::primaryScreen()->geometry().size()); }
+
+const std::string kApplication = "Orvo Player";
+
+std::vector<SoundStream> OurStreams() {
+    return StreamsOf(SinkInputsAt(QString::fromLocal8Bit(qgetenv("PULSE_SERVER"))), kApplication);
+}
 
 int Position() { return Form1->MediaPlayer1->Position(); }
 MediaMode Mode() { return Form1->MediaPlayer1->Mode(); }
@@ -66,7 +85,7 @@ MediaMode Mode() { return Form1->MediaPlayer1->Mode(); }
 // One cycle; false, with the failure added, at the first step that is not
 // reached in time.
 bool RunCycle(int cycle, const std::string& subtitles) {
-    const std::string clip = Clip(kClips[cycle % std::size(kClips)]);
+    const std::string clip = Clip(ClipOf(cycle).Name);
     int target = 0, pausedAt = 0;
     const Step steps[] = {
         {"open", [&] { OpenFile(clip); },
@@ -112,6 +131,11 @@ bool RunCycle(int cycle, const std::string& subtitles) {
     };
     for (const Step& step : steps) {
         step.Act();
+        const bool firstPlay = g_options.Sound && cycle == 1 && std::strcmp(step.Name, "play") == 0;
+        if (firstPlay && !WaitUntil([] { return SoundingStreams(OurStreams(), kApplication) == 1; }, 20000)) {
+            ADD_FAILURE() << "the first play did not sound on the server " << qgetenv("PULSE_SERVER").constData();
+            return false;
+        }
         if (!WaitUntil(step.Reached, 20000)) {
             ADD_FAILURE() << "cycle " << cycle << " (" << clip << "): step \"" << step.Name
                           << "\" not reached; position " << Position() << " of " << Form1->MediaLength
@@ -137,7 +161,8 @@ TEST(Soak, CyclesWithoutGrowthCrashOrBox) {
     QElapsedTimer clock;
     clock.start();
     const auto sample = [&](int cycle) {
-        samples.push_back({cycle, RssKb(), Errors().size(), clock.elapsed() / 1000.0});
+        const int streams = g_options.Sound ? int(OurStreams().size()) : -1;
+        samples.push_back({cycle, RssKb(), Errors().size(), clock.elapsed() / 1000.0, streams});
     };
     sample(0);
     int done = 0;
@@ -148,10 +173,13 @@ TEST(Soak, CyclesWithoutGrowthCrashOrBox) {
     }
     if (samples.back().Cycle != done) sample(done);
 
-    std::printf("\n%8s %10s %12s %10s\n", "cycle", "RSS kB", "error boxes", "seconds");
-    for (const Sample& s : samples)
-        std::printf("%8d %10ld %12zu %10.1f%s\n", s.Cycle, s.RssKb, s.Boxes, s.Seconds,
-                    s.Cycle == warmup ? "  (warm-up)" : "");
+    std::printf("\n%8s %10s %12s %10s%s\n", "cycle", "RSS kB", "error boxes", "seconds",
+                g_options.Sound ? "  streams" : "");
+    for (const Sample& s : samples) {
+        std::printf("%8d %10ld %12zu %10.1f", s.Cycle, s.RssKb, s.Boxes, s.Seconds);
+        if (g_options.Sound) std::printf(" %8d", s.Streams);
+        std::printf("%s\n", s.Cycle == warmup ? "  (warm-up)" : "");
+    }
     long atWarmup = -1;
     for (const Sample& s : samples)
         if (s.Cycle == warmup) atWarmup = s.RssKb;
@@ -162,6 +190,13 @@ TEST(Soak, CyclesWithoutGrowthCrashOrBox) {
 
     EXPECT_EQ(done, g_options.Cycles) << "every step of every cycle is reached";
     EXPECT_TRUE(Errors().empty());
+    // The stream of the file open, if it has sound, and none left over from
+    // the files before.
+    if (g_options.Sound) {
+        for (const Sample& s : samples)
+            EXPECT_EQ(s.Streams, s.Cycle > 0 && ClipOf(s.Cycle).HasSound ? 1 : 0)
+                << "our streams on the server after cycle " << s.Cycle;
+    }
     if (g_options.RssGoal && done == g_options.Cycles) {
         ASSERT_GE(atWarmup, 0);
         EXPECT_LT(atEnd - atWarmup, g_options.RssGrowthLimitKb) << "resident set growth after the warm-up";
@@ -178,9 +213,15 @@ int main(int argc, char** argv) {
             g_options.Warmup = std::max(1, std::atoi(a + 9));
         else if (std::strcmp(a, "--no-rss-goal") == 0)
             g_options.RssGoal = false;
+        else if (std::strcmp(a, "--sound") == 0)
+            g_options.Sound = true;
         else
             rest.push_back(argv[i]);
     }
     rest.push_back(nullptr);
-    return RunTestsInApplication(static_cast<int>(rest.size()) - 1, rest.data());
+    if (g_options.Sound && qgetenv("PULSE_SERVER").isEmpty()) {
+        std::fprintf(stderr, "orvo_soak: --sound needs PULSE_SERVER (scripts/with-pulse.sh)\n");
+        return 2;
+    }
+    return RunTestsInApplication(static_cast<int>(rest.size()) - 1, rest.data(), {.NullAudio = !g_options.Sound});
 }

@@ -14,6 +14,7 @@
 #include "Display/Display.h"
 #include "FileInfo/FileInfo.h"
 #include "List/List.h"
+#include "Orvo/ControllerLayout.h"
 #include "Orvo/Orvo.h"
 #include "SubScreen/SubScreen.h"
 #include "Subtitr/Subtitr.h"
@@ -25,75 +26,6 @@
 
 using namespace orvo::test;
 using orvo::MediaMode;
-
-namespace {
-
-void Play() { Form1->Image3->Click(); }
-void PauseToggle() { Form1->SpeedButton3->Click(); }
-void Stop() { Form1->SpeedButton4->Click(); }
-void SeekAt(int x) {
-    orvo::forms::Dispatch([&] { Form1->Shape1MouseDown(Form1->Shape1, orvo::forms::MouseButton::Left, 0, x, 4); });
-}
-void Tick() { orvo::forms::Dispatch([] { Form1->Timer1Timer(Form1->Timer1); }); }
-
-struct Layout {
-    bool SB2, SB3, SB4, N3, N4, N5, N7, N15, Img3, Img4, Img5;
-    std::string Status, N4Caption;
-    bool Timer, SubtitleWindow;
-
-    bool operator==(const Layout&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const Layout& l) {
-    return os << "SB2=" << l.SB2 << " SB3=" << l.SB3 << " SB4=" << l.SB4 << " N3=" << l.N3 << " N4=" << l.N4
-              << " N5=" << l.N5 << " N7=" << l.N7 << " N15=" << l.N15 << " Image3=" << l.Img3
-              << " Image4=" << l.Img4 << " Image5=" << l.Img5 << " Label2=" << l.Status
-              << " N4caption=" << l.N4Caption << " Timer1=" << l.Timer << " Form6=" << l.SubtitleWindow;
-}
-
-Layout Current() {
-    return {Form1->SpeedButton2->Enabled(), Form1->SpeedButton3->Enabled(), Form1->SpeedButton4->Enabled(),
-            Form2->N3->Enabled(), Form2->N4->Enabled(), Form2->N5->Enabled(), Form2->N7->Enabled(),
-            Form2->N15->Enabled(), Form1->Image3->Visible(), Form1->Image4->Visible(), Form1->Image5->Visible(),
-            Form1->Label2->Caption(), Form2->N4->Caption(), Form1->Timer1->Enabled(), Form6->Visible()};
-}
-
-const Layout kAtStart{false, false, false, false, false, false, false, false, false, false, false,
-                      "Стоп", "Пауза", false, false};
-const Layout kStopped{true, false, false, true, false, false, true, true, true, false, false,
-                      "Стоп", "Пауза", true, false};
-const Layout kPlaying{false, true, true, false, true, true, true, true, false, true, true,
-                      "Игра", "Пауза", true, false};
-
-// Lets the real tick run n more times.
-void WaitTicks(int n) {
-    int ticks = 0;
-    const auto tick = Form1->Timer1->OnTimer;
-    Form1->Timer1->OnTimer = [&](QObject* s) {
-        ++ticks;
-        tick(s);
-    };
-    EXPECT_TRUE(WaitUntil([&] { return ticks >= n; }));
-    Form1->Timer1->OnTimer = tick;
-}
-
-// The layouts as a later test meets them: the caption of N4 is whatever
-// the last pause toggle left.
-Layout Stopped() {
-    Layout l = kStopped;
-    l.N4Caption = Form2->N4->Caption();
-    return l;
-}
-
-Layout Playing() {
-    Layout l = kPlaying;
-    l.N4Caption = Form2->N4->Caption();
-    return l;
-}
-
-int ShownFrame() { return DecodeFrameNumber(Form1->MediaPlayer1->Surface()->Frame()); }
-
-}  // namespace
 
 // Runs first: it starts from the state the program starts in.
 TEST(Controller, LayoutsFollowEveryCommand) {
@@ -269,22 +201,7 @@ TEST(Controller, SeekMapsTheTrackOntoTheLength) {
     EXPECT_TRUE(Errors().empty());
 }
 
-TEST(Controller, EndOfMediaStopsAndRewinds) {
-    OpenFile(Clip("clip320.avi"));
-    Play();
-    Form6->Show();
-    SeekAt(275);   // frame 97
-    ASSERT_TRUE(WaitUntil([] { return Form1->Label2->Caption() == "Стоп"; }));
-    EXPECT_EQ(Current(), Stopped());
-    EXPECT_EQ(Form1->MediaPlayer1->Position(), 0);
-    EXPECT_EQ(Form1->MediaPlayer1->Mode(), MediaMode::Stopped);
-    EXPECT_FALSE(Form6->isVisible());
-    ASSERT_TRUE(WaitUntil([] { return Form1->Label1->Caption() == "0/100"; }));
-    EXPECT_EQ(Form1->Shape2->Left(), 107);
-    WaitTicks(3);
-    EXPECT_EQ(Form1->Label1->Caption(), "0/100");
-    EXPECT_TRUE(Errors().empty());
-}
+TEST(Controller, EndOfMediaStopsAndRewinds) { PlayToTheEndAndExpectTheRewind(Clip("clip320.avi")); }
 
 namespace {
 

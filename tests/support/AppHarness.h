@@ -1,6 +1,6 @@
 #pragma once
 // Runs the real start-up sequence in the test process, with no sound
-// output, and records error boxes instead of showing them.
+// output unless asked, and records error boxes instead of showing them.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -52,8 +52,10 @@ class ClearErrorsOnStart : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo&) override { Errors().clear(); }
 };
 
-// The program's own main, less the loop: the tests drive the loop.
-inline int RunTestsInApplication(int argc, char** argv) {
+// The program's own main, less the loop: the tests drive the loop. The
+// windows' device has no sound output unless a test asks for it.
+inline int RunTestsInApplication(int argc, char** argv,
+                                 orvo::MediaDevice::Options device = {.NullAudio = true}) {
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new ClearErrorsOnStart);
     forms::Application application;
@@ -62,7 +64,7 @@ inline int RunTestsInApplication(int argc, char** argv) {
         Errors().push_back({caption, text});
     });
     StartUpOptions options;
-    options.Device.NullAudio = true;
+    options.Device = device;
     CreateWindows(application, options);
     application.MainForm()->Show();
     return RUN_ALL_TESTS();

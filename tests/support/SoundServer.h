@@ -7,6 +7,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -14,6 +15,68 @@
 #include "support/GuiTest.h"
 
 namespace orvo::test {
+
+// One stream from a program as the server lists it: its properties
+// ("media.name", "application.name") and its state fields ("Corked").
+using SoundStream = std::map<std::string, std::string>;
+
+// Reads what `pactl list sink-inputs` prints.
+inline std::vector<SoundStream> ParseSinkInputs(const QString& listing) {
+    std::vector<SoundStream> streams;
+    for (const QString& line : listing.split('\n')) {
+        if (line.startsWith("Sink Input #")) streams.emplace_back();
+        if (streams.empty()) continue;
+        const QString item = line.trimmed();
+        const qsizetype eq = item.indexOf(" = \"");
+        if (eq > 0 && item.endsWith('"')) {
+            streams.back()[item.left(eq).toStdString()] = item.mid(eq + 4).chopped(1).toStdString();
+            continue;
+        }
+        // The state fields stand one tab in, the properties two.
+        const qsizetype colon = item.indexOf(": ");
+        if (line.startsWith('\t') && !line.startsWith("\t\t") && colon > 0)
+            streams.back()[item.left(colon).toStdString()] = item.mid(colon + 2).toStdString();
+    }
+    return streams;
+}
+
+// What pactl prints for args on the server at address; nothing when the
+// server does not answer.
+inline QString Pactl(const QString& address, const QStringList& args,
+                     QProcessEnvironment env = QProcessEnvironment::systemEnvironment()) {
+    QProcess pactl;
+    env.insert("PULSE_SERVER", address);
+    pactl.setProcessEnvironment(env);
+    pactl.start("pactl", args);
+    if (!pactl.waitForFinished(10000)) {
+        pactl.kill();
+        pactl.waitForFinished();
+        return {};
+    }
+    return QString::fromUtf8(pactl.readAllStandardOutput());
+}
+
+inline std::vector<SoundStream> SinkInputsAt(const QString& address,
+                                             const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
+    return ParseSinkInputs(Pactl(address, {"list", "sink-inputs"}, env));
+}
+
+inline std::vector<SoundStream> StreamsOf(const std::vector<SoundStream>& streams, const std::string& application) {
+    std::vector<SoundStream> of;
+    for (const SoundStream& s : streams)
+        if (s.count("application.name") && s.at("application.name") == application) of.push_back(s);
+    return of;
+}
+
+// The streams that are sounding now: present and not corked.
+inline int SoundingStreams(const std::vector<SoundStream>& streams, const std::string& application) {
+    int n = 0;
+    for (const SoundStream& s : streams)
+        if (s.count("application.name") && s.at("application.name") == application && s.count("Corked") &&
+            s.at("Corked") == "no")
+            ++n;
+    return n;
+}
 
 class SoundServer {
 public:
@@ -31,9 +94,15 @@ public:
         server_.start("pulseaudio",
                       {"-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit", "--log-target=stderr",
                        "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + root + "/native",
+                       // A null sink renders up to two seconds ahead while idle: a
+                       // stream that starts sounding within that time of being made
+                       // waits for the rest of it, picture and sound alike. Letting
+                       // the sink sleep when idle (module-suspend-on-idle) does not
+                       // help: at once, the engine refuses the sleeping sink.
                        "-L", "module-null-sink sink_name=null"});
         address_ = "unix:" + root + "/native";
-        ready_ = server_.waitForStarted() && WaitFor([&] { return Pactl({"info"}).contains("null"); });
+        ready_ = server_.waitForStarted() &&
+                 WaitFor([&] { return Pactl(address_, {"info"}, env_).contains("null"); });
     }
     ~SoundServer() {
         server_.terminate();
@@ -46,34 +115,17 @@ public:
     QString Address() const { return address_; }
     QString Log() { return QString::fromUtf8(server_.readAll()); }
 
-    // The server's streams from programs, each as its properties.
-    std::vector<std::map<std::string, std::string>> Streams() const {
-        std::vector<std::map<std::string, std::string>> streams;
-        for (const QString& line : Pactl({"list", "sink-inputs"}).split('\n')) {
-            if (line.startsWith("Sink Input #")) streams.emplace_back();
-            const QString item = line.trimmed();
-            const qsizetype eq = item.indexOf(" = \"");
-            if (streams.empty() || eq < 0 || !item.endsWith('"')) continue;
-            streams.back()[item.left(eq).toStdString()] = item.mid(eq + 4).chopped(1).toStdString();
-        }
-        return streams;
+    // Points this process's sound at the server. The engine tries PipeWire
+    // first: its runtime folder is ours too, where no PipeWire listens, so
+    // a desktop's own sound server is never reached either.
+    void UseInThisProcess() const {
+        setenv("PULSE_SERVER", address_.toUtf8().constData(), 1);
+        setenv("PIPEWIRE_RUNTIME_DIR", dir_.path().toUtf8().constData(), 1);
     }
+
+    std::vector<SoundStream> Streams() const { return SinkInputsAt(address_, env_); }
 
 private:
-    QString Pactl(const QStringList& args) const {
-        QProcess pactl;
-        QProcessEnvironment env = env_;
-        env.insert("PULSE_SERVER", address_);
-        pactl.setProcessEnvironment(env);
-        pactl.start("pactl", args);
-        if (!pactl.waitForFinished(10000)) {
-            pactl.kill();
-            pactl.waitForFinished();
-            return {};
-        }
-        return QString::fromUtf8(pactl.readAllStandardOutput());
-    }
-
     QTemporaryDir dir_;
     QProcessEnvironment env_;
     QProcess server_;

@@ -22,7 +22,7 @@ std::string Clip(const std::string& name) { return std::string(ORVO_CLIPS_DIR) +
 TEST(SoundStream, TheMixerNamesThePlayerAndTheFileOpen) {
     test::SoundServer server;
     ASSERT_TRUE(server.Ready()) << server.Log().toStdString();
-    setenv("PULSE_SERVER", server.Address().toUtf8().constData(), 1);
+    server.UseInThisProcess();
 
     // A name that is no engine default and not ASCII.
     QTemporaryDir dir;
