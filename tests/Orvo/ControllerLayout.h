@@ -11,7 +11,7 @@
 #include "Display/Display.h"
 #include "Orvo/Orvo.h"
 #include "SubScreen/SubScreen.h"
-#include "platform/VideoSurface.h"
+#include "platform/media/VideoSurface.h"
 #include "support/AppHarness.h"
 #include "support/FrameCode.h"
 
