@@ -9,8 +9,27 @@ class TForm2 : public orvo::forms::Form {
 public:
     TForm2();
 
+    // The media device draws the picture into it; a click toggles pause and
+    // brings a shown subtitle window to the front.
     orvo::forms::Panel* Panel1;
+    // The command menu, also the popup menu of the main and subtitle windows.
     orvo::forms::PopupMenu* PopupMenu1;
+    // The menu's items, by caption (menu order: N11 N12 N1 N14 N15 [N16 N17
+    // N18] N2 N3 N4 N5 N6 N7 N8 N13 N9 N10):
+    //   N1  "Основная форма" (Ctrl+M): brings the main window to the front
+    //   N2, N6, N8, N12, N17: separator lines
+    //   N3  "Старт" (Ctrl+S): play
+    //   N4  "Пауза" / "Дальше" (Ctrl+P): pause toggle
+    //   N5  "Стоп" (Ctrl+R): stop
+    //   N7  "Во весь экран" (F11): full-screen toggle
+    //   N9  "О программе": the about box
+    //   N10 "Выход": closes the main window, ending the program
+    //   N11 "Открыть" (Ctrl+O): the open dialog
+    //   N13 "О файле": the file information dialog
+    //   N14 "Список воспоизведения": the playlist
+    //   N15 "Субтитры": submenu of N16 to N18, enabled by the first open
+    //   N16 "Установка": the subtitle settings dialog
+    //   N18 "Спрятать/Показать": flips the subtitle switch and the subtitle window
     orvo::forms::MenuItem *N1, *N2, *N3, *N4, *N5, *N6, *N7, *N8, *N9, *N10, *N11, *N12, *N13,
         *N14, *N15, *N16, *N17, *N18;
 

@@ -9,14 +9,14 @@ class TForm4 : public orvo::forms::Form {
 public:
     TForm4();
 
-    orvo::forms::ListBox* ListBox1;  // the entries
-    orvo::forms::Button* Button1;    // "OK"
-    orvo::forms::Button* Button2;    // "Загрузить"
-    orvo::forms::Button* Button3;    // "Сохранить"
-    orvo::forms::Button* Button4;    // "Добавить"
-    orvo::forms::Button* Button5;    // "Очистить"
-    orvo::forms::OpenDialog* OpenDialog1;
-    orvo::forms::SaveDialog* SaveDialog1;
+    orvo::forms::ListBox* ListBox1;  // the entries, media paths; a double-click opens one
+    orvo::forms::Button* Button1;    // "OK": closes the window, the list kept
+    orvo::forms::Button* Button2;    // "Загрузить": loads a list file in place of the list
+    orvo::forms::Button* Button3;    // "Сохранить": writes the list to a list file
+    orvo::forms::Button* Button4;    // "Добавить": appends a path typed in an input box
+    orvo::forms::Button* Button5;    // "Очистить": empties the list
+    orvo::forms::OpenDialog* OpenDialog1;  // picks the list file to load
+    orvo::forms::SaveDialog* SaveDialog1;  // picks the list file to write
 
     void Button1Click(QObject* Sender);
     void Button2Click(QObject* Sender);

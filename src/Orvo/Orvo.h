@@ -19,17 +19,33 @@ public:
     static orvo::MediaDevice::Options DeviceOptions;
 
     // In stacking order, bottom to top.
+    // Frames of the skin, light blue with a blue line: Shape9 the long bar
+    // (readout, status word, seek track); Shape10 the tab that holds the
+    // title; Shape3 the big circle behind the emblem; Shape6 the small circle
+    // under the play sign; Shape5 the circle of the open folder; Shape4 the
+    // small circle of the close cross.
     orvo::forms::Shape *Shape9, *Shape10, *Shape3, *Shape6, *Shape5, *Shape4;
+    // Hidden buttons, outside the window's shape, that carry the commands:
+    // SpeedButton1 "Открыть" shows the open dialog, SpeedButton2 plays,
+    // SpeedButton3 toggles pause, SpeedButton4 stops. The enabled flags of
+    // 2 to 4 record what is available; the pause toggle reads SpeedButton4's.
     orvo::forms::SpeedButton *SpeedButton1, *SpeedButton2, *SpeedButton3, *SpeedButton4;
-    orvo::forms::Label* Label1;   // position and length
+    orvo::forms::Label* Label1;   // position and length readout, "0/0"
+    // Image1 the close cross (ends the program); Image2 the emblem in the big
+    // circle, passive like Label1 and Label3 (crossing them lets a left press
+    // drag the window again); Image7 the open folder (shows the open dialog).
     orvo::forms::Image *Image1, *Image2, *Image7;
-    orvo::forms::Label* Label2;   // status word
-    orvo::forms::Shape* Shape1;   // seek track
-    orvo::forms::Shape* Shape2;   // thumb
-    orvo::forms::Image* Image3;   // play
-    orvo::forms::Shape *Shape7, *Shape8;
-    orvo::forms::Image *Image4, *Image5;   // pause, stop
-    orvo::forms::Label* Label3;   // title
+    // Status word "Стоп", "Игра" or "Пауза"; a click shows the subtitle window.
+    orvo::forms::Label* Label2;
+    orvo::forms::Shape* Shape1;   // seek track: a press seeks and plays from there
+    orvo::forms::Shape* Shape2;   // yellow thumb on the track, moved by the tick
+    // The visible play, pause and stop buttons, shown while each is available.
+    orvo::forms::Image* Image3;   // play sign over Shape6
+    orvo::forms::Shape *Shape7, *Shape8;   // small circles under the pause and stop signs
+    orvo::forms::Image *Image4, *Image5;   // pause sign over Shape7, stop sign over Shape8
+    orvo::forms::Label* Label3;   // title " Orvo Player 0.9" in the tab
+    // Patch without outline that hides the lines where the title tab meets
+    // the bar, past the end of the title, so tab and bar read as one outline.
     orvo::forms::Shape* Shape11;
     orvo::MediaDevice* MediaPlayer1;
     orvo::forms::OpenDialog* OpenDialog1;

@@ -8,7 +8,7 @@ class TForm6 : public orvo::forms::Form {
 public:
     TForm6();
 
-    orvo::forms::Label* Label1;
+    orvo::forms::Label* Label1;   // the current cue's text, centred; the window takes its size
     bool OverControl = false;   // never set: the whole window drags
 
     void FormCreate(QObject* Sender);

@@ -10,22 +10,27 @@ class TForm5 : public orvo::forms::Form {
 public:
     TForm5();
 
-    orvo::forms::Button* Button1;     // "OK"
-    orvo::forms::OpenDialog* OpenDialog1;
-    orvo::forms::FontDialog* FontDialog1;
-    orvo::forms::Button* Button2;     // "Из файла"
-    orvo::forms::Button* Button3;     // "Шрифт"
-    orvo::forms::Button* Button4;     // "Отмена"
-    orvo::forms::GroupBox* GroupBox1;
+    // "OK": turns subtitles on and hands the sample's look to the subtitle
+    // window; enabled once a subtitle file has been chosen.
+    orvo::forms::Button* Button1;
+    orvo::forms::OpenDialog* OpenDialog1;  // picks the subtitle file
+    orvo::forms::FontDialog* FontDialog1;  // picks the subtitle font
+    orvo::forms::Button* Button2;     // "Из файла": reads a subtitle file into the cue store
+    orvo::forms::Button* Button3;     // "Шрифт": chooses the sample's font
+    orvo::forms::Button* Button4;     // "Отмена": subtitles off
+    orvo::forms::GroupBox* GroupBox1; // "Пример субтитров", frames the sample
     orvo::forms::Label* Label1;       // the sample: font and background of the subtitles
-    orvo::forms::Button* Button5;     // "Фон"
-    orvo::forms::ColorDialog* ColorDialog1;
-    orvo::forms::Edit* Edit1;         // the subtitle file's path
+    orvo::forms::Button* Button5;     // "Фон": chooses the sample's background
+    orvo::forms::ColorDialog* ColorDialog1;  // picks the subtitle background
+    orvo::forms::Edit* Edit1;         // the subtitle file's path, read-only
+    // Lists right of the client area, never seen: the file and the cue store.
     orvo::forms::ListBox* ListBox1;   // raw lines of the last file read
-    orvo::forms::ListBox* ListBox2;   // cue starts
-    orvo::forms::ListBox* ListBox3;   // cue ends
-    orvo::forms::ListBox* ListBox4;   // cue texts
-    orvo::forms::CheckBox* CheckBox1; // automatic placement of the subtitle window
+    orvo::forms::ListBox* ListBox2;   // cue starts, frame numbers as text
+    orvo::forms::ListBox* ListBox3;   // cue ends, frame numbers as text
+    orvo::forms::ListBox* ListBox4;   // cue texts, screen lines split by LF
+    // "Выбирать положение автоматически": automatic placement of the
+    // subtitle window, read by the tick.
+    orvo::forms::CheckBox* CheckBox1;
 
     bool SubtitlesOn = false;
 
