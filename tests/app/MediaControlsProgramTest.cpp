@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "support/ChildProgram.h"
 #include "support/FrameCode.h"
 #include "support/MprisClient.h"
 #include "support/NoEscape.h"
@@ -37,30 +38,6 @@ bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 30000) {
 
 int ShownFrame() { return DecodeFrameNumber(ScreenArea(kPicture)); }
 
-class Program {
-public:
-    Program(const QStringList& args, const QProcessEnvironment& environment) {
-        process.setProgram(QStringLiteral(ORVO_BINARY));
-        process.setArguments(args);
-        process.setProcessEnvironment(environment);
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start();
-        EXPECT_TRUE(process.waitForStarted(10000));
-    }
-    ~Program() {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(10000);
-        }
-    }
-    pid_t Pid() const { return pid_t(process.processId()); }
-    // Ended by itself, with exit code 0.
-    bool EndsWell() {
-        return WaitUntil([&] { return process.state() == QProcess::NotRunning; }) &&
-               process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    }
-    QProcess process;
-};
 
 QProcessEnvironment On(const PrivateBus& bus) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -101,11 +78,11 @@ TEST(MediaControlsProgram, ASecondPlayerTakesANameOfItsOwnAndBothQuitOverTheBus)
     MprisClient first(address, kName);
     QDBusConnectionInterface* names = first.Bus().interface();
 
-    Program one({}, On(bus));
+    ChildProgram one(QStringLiteral(ORVO_BINARY), {}, On(bus), QProcess::MergedChannels);
     ASSERT_TRUE(WaitUntil([&] { return names->isServiceRegistered(kName).value(); }));
     EXPECT_EQ(names->servicePid(kName).value(), uint(one.Pid()));
 
-    Program two({Clip("clip320.avi")}, On(bus));
+    ChildProgram two(QStringLiteral(ORVO_BINARY), {Clip("clip320.avi")}, On(bus), QProcess::MergedChannels);
     const QString instance = kName + QStringLiteral(".instance") + QString::number(two.Pid());
     ASSERT_TRUE(WaitUntil([&] { return names->isServiceRegistered(instance).value(); }));
     EXPECT_EQ(names->servicePid(instance).value(), uint(two.Pid()));
@@ -138,7 +115,7 @@ TEST(MediaControlsProgram, WithoutASessionBusThePlayerPlaysAndStartsNone) {
     environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime));
 
     {
-        Program player({Clip("clip320.avi")}, environment);
+        ChildProgram player(QStringLiteral(ORVO_BINARY), {Clip("clip320.avi")}, environment, QProcess::MergedChannels);
         ChildWatch children(player.Pid());
         int first = -1;
         ASSERT_TRUE(WaitUntil([&] { return (first = ShownFrame()) >= 0; }));

@@ -10,9 +10,12 @@
 #include <QScreen>
 #include <QTest>
 
+#include "support/ChildProgram.h"
 #include "support/FrameCode.h"
 #include "support/Screen.h"
 #include "support/XWindows.h"
+
+using orvo::test::ChildProgram;
 
 namespace {
 
@@ -75,23 +78,6 @@ void ClickAt(QPoint p, int button = 1) {
     ASSERT_EQ(XDo({"click", QString::number(button)}), 0);
 }
 
-class Program {
-public:
-    explicit Program(const QStringList& args) {
-        process.setProgram(kOrvo);
-        process.setArguments(args);
-        process.start();
-        EXPECT_TRUE(process.waitForStarted(10000));
-    }
-    ~Program() {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(10000);
-        }
-    }
-    qint64 Pid() const { return process.processId(); }
-    QProcess process;
-};
 
 // The window that has the X input focus, as the server names it.
 QString FocusedWindow() { return XDoOutput({"getwindowfocus", "-f"}); }
@@ -128,7 +114,7 @@ int ShownFrame(const QRect& picture) { return orvo::test::DecodeFrameNumber(Scre
 }  // namespace
 
 TEST(EndToEnd, OpenPlayFullScreenStopAndExit) {
-    Program orvo({});
+    ChildProgram orvo(kOrvo, {});
     QString main;
     ASSERT_TRUE(WaitUntil([&] { return !(main = WindowNamed(orvo.Pid(), "Orvo Player 0.9")).isEmpty(); }));
     // Only the main control window is mapped.
@@ -187,7 +173,7 @@ TEST(EndToEnd, OpenPlayFullScreenStopAndExit) {
 }
 
 TEST(EndToEnd, AFileOnTheCommandLinePlaysAtOnceWithSubtitles) {
-    Program orvo({QStringLiteral(ORVO_DEMO_DIR "/demo.avi")});
+    ChildProgram orvo(kOrvo, {QStringLiteral(ORVO_DEMO_DIR "/demo.avi")});
     QString video;
     ASSERT_TRUE(WaitUntil([&] { return !(video = WindowNamed(orvo.Pid(), "Просмотр")).isEmpty(); }));
     EXPECT_EQ(Geometry(video), QRect(0, 0, 640, 360));

@@ -17,9 +17,11 @@
 #include <vector>
 
 #include "platform/forms/WindowSystem.h"
+#include "support/ChildProgram.h"
 #include "support/FrameCode.h"
 #include "support/Weston.h"
 
+using orvo::test::ChildProgram;
 using orvo::test::Weston;
 
 namespace {
@@ -140,35 +142,12 @@ private:
     xcb_atom_t pidAtom_ = XCB_ATOM_NONE, nameAtom_ = XCB_ATOM_NONE, utf8Atom_ = XCB_ATOM_NONE;
 };
 
-// The program, started in the compositor's session; killed if a test
-// leaves it running.
-class Program {
-public:
-    Program(const QProcessEnvironment& env, const QStringList& args) {
-        process.setProcessEnvironment(env);
-        process.setProgram(kOrvo);
-        process.setArguments(args);
-        process.start();
-        EXPECT_TRUE(process.waitForStarted(kTimeoutMs));
-    }
-    ~Program() {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(kTimeoutMs);
-        }
-    }
-    qint64 Pid() const { return process.processId(); }
 
-    // A session's end: SIGTERM, and the program quits as if closed.
-    void EndsCleanlyOnTerm() {
-        process.terminate();
-        ASSERT_TRUE(process.waitForFinished(kTimeoutMs));
-        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(process.exitCode(), 0);
-    }
-
-    QProcess process;
-};
+// A session's end: SIGTERM, and the program quits as if closed.
+void EndsCleanlyOnTerm(ChildProgram& program) {
+    program.process.terminate();
+    EXPECT_TRUE(program.EndsWell());
+}
 
 // Surface commits the compositor logged after the first request holding
 // marker: a window that is painted again and again commits again and again.
@@ -202,7 +181,7 @@ QString UnusedXDisplay() {
 void PlaysAsAWaylandClient(const Weston& weston, QProcessEnvironment env,
                            const std::function<void(qint64 pid)>& whileShown) {
     env.insert("ORVO_FRAME_REPORT", "1");
-    Program orvo(env, {Clip("clip640-20s.avi")});
+    ChildProgram orvo(kOrvo, {Clip("clip640-20s.avi")}, env);
     const QString videoTitle = QStringLiteral("set_title(\"Просмотр - [");
     ASSERT_TRUE(WaitUntil([&] { return CommitsAfter(weston.Log(), videoTitle) >= 60; }))
         << "the video window was not painted on; weston's log ends:\n"
@@ -210,7 +189,7 @@ void PlaysAsAWaylandClient(const Weston& weston, QProcessEnvironment env,
     EXPECT_TRUE(weston.Log().contains(QStringLiteral("set_title(\"Orvo Player 0.9 - [")));
     whileShown(orvo.Pid());
     ASSERT_EQ(orvo.process.state(), QProcess::Running);
-    orvo.EndsCleanlyOnTerm();
+    EndsCleanlyOnTerm(orvo);
     EXPECT_GE(PaintedFrames(orvo.process.readAllStandardError()), 10);
 }
 
@@ -227,7 +206,7 @@ TEST(WaylandSession, WithXWaylandThePlayerUsesXAndItsWindowsKeepTheirPlaces) {
     ASSERT_TRUE(x.Connected());
     EXPECT_TRUE(orvo::forms::XServerAnswers(weston.XDisplay().toStdString()));
 
-    Program orvo(weston.ClientEnvironment(), {Clip("clip320.avi")});
+    ChildProgram orvo(kOrvo, {Clip("clip320.avi")}, weston.ClientEnvironment());
     XView::Window video;
     ASSERT_TRUE(WaitUntil([&] { return (video = x.Named(orvo.Pid(), "Просмотр")).id != 0; }));
     const XView::Window main = x.Named(orvo.Pid(), "Orvo Player 0.9 - [");
@@ -241,7 +220,7 @@ TEST(WaylandSession, WithXWaylandThePlayerUsesXAndItsWindowsKeepTheirPlaces) {
     ASSERT_TRUE(WaitUntil([&] { return orvo::test::DecodeFrameNumber(x.Picture(video)) > first + 3; }));
     // Nothing was shown as a Wayland client.
     EXPECT_FALSE(weston.Log().contains(QStringLiteral("set_title(\"Orvo Player")));
-    orvo.EndsCleanlyOnTerm();
+    EndsCleanlyOnTerm(orvo);
 }
 
 TEST(WaylandSession, AWaylandPlatformTheUserChoseIsLeftAlone) {
