@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Runs a command under a private Xvfb on a free display and ends the server
-# afterwards. ORVO_WM=openbox puts Debian's openbox on that display first,
-# with a home of its own, and runs the command once it manages the screen.
+# afterwards. The server never resets: by default it does so whenever its last
+# client leaves, and a client connecting just then (the next step of a test,
+# the window manager after a probe) is refused. ORVO_WM=openbox puts Debian's
+# openbox on that display first, with a home of its own, and runs the command
+# once it manages the screen.
 set -u
 work=$(mktemp -d)
 fifo=$work/displayfd
 mkfifo "$fifo"
-Xvfb -displayfd 3 -screen 0 "${ORVO_XVFB_SCREEN:-1024x768x24}" -nolisten tcp 3>"$fifo" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 "${ORVO_XVFB_SCREEN:-1024x768x24}" -nolisten tcp -noreset 3>"$fifo" 2>"$work/xvfb.log" &
 xvfb=$!
 wm=""
 stop() {
@@ -38,7 +41,7 @@ case "${ORVO_WM:-}" in
     done
     if ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
       echo "with-xvfb: openbox did not take the screen" >&2
-      cat "$work/openbox.log" >&2
+      cat "$work/openbox.log" "$work/xvfb.log" >&2
       stop
       exit 1
     fi
