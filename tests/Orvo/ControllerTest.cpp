@@ -122,7 +122,9 @@ TEST(Controller, OpenThroughTheDialogRunsWhileItIsUp) {
 }
 
 TEST(Controller, PlayPutsTheVideoWindowTopLeftAndTheSubtitleWindowInFront) {
-    OpenFile(Clip("clip320.avi"));
+    // 20 s: the picture must still have frames to move on to after the
+    // pause, whatever the host's load.
+    OpenFile(Clip("clip320-20s.avi"));
     Form2->SetBounds(300, 200, 50, 60);   // wherever the user had it
     ASSERT_TRUE(WaitUntil([] { return orvo::test::x::Settled(Form2, QRect(300, 200, 50, 60)); }));
     Form5->SubtitlesOn = true;
