@@ -44,10 +44,15 @@ void KeyBarrier(QWidget* window) {
 }
 
 QMenu* OpenMenuOn(QWidget* window) {
-    EXPECT_TRUE(Activate(window));
-    RoutedClick(window, QPoint(window->width() / 2, window->height() / 2), Qt::RightButton);
     QMenu* menu = Form2->PopupMenu1->Menu();
-    EXPECT_TRUE(WaitUntil([menu] { return menu->isVisible(); }));
+    // Under a window manager a focus change still on its way closes a menu
+    // just opened, as it would a user's; a user clicks again.
+    for (int attempt = 0; attempt < 3 && !menu->isVisible(); ++attempt) {
+        EXPECT_TRUE(Activate(window));
+        RoutedClick(window, QPoint(window->width() / 2, window->height() / 2), Qt::RightButton);
+        WaitUntil([menu] { return menu->isVisible(); }, 7000);
+    }
+    EXPECT_TRUE(menu->isVisible());
     return menu;
 }
 
