@@ -266,7 +266,8 @@ QVariantMap MediaControls::Metadata() const {
     };
 }
 
-qint64 MediaControls::Position() const { return ToMicroseconds(Device().Position()); }
+// What the tick read last: the bus costs the engine no reading of its own.
+qint64 MediaControls::Position() const { return ToMicroseconds(Device().CachedPosition()); }
 
 double MediaControls::Volume() const { return Device().Volume(); }
 

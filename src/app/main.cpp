@@ -1,4 +1,7 @@
+#include <QTimer>
+
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,7 +42,10 @@ int main(int argc, char** argv) {
             CreateWindows(application, options);
             OpenAndPlayOnceRunning(line.File);
         }
-        const auto mediaControls = MediaControls::Start();  // none without a session bus
+        // Joining the session bus is no part of the way to the first
+        // picture: it waits until the loop runs, after the open.
+        std::unique_ptr<MediaControls> mediaControls;  // none without a session bus
+        QTimer::singleShot(0, [&mediaControls] { mediaControls = MediaControls::Start(); });
         application.Run();
     });
 }

@@ -20,9 +20,11 @@
 #include "support/ChildProgram.h"
 #include "support/FrameCode.h"
 #include "support/Weston.h"
+#include "support/XWindows.h"
 
 using orvo::test::ChildProgram;
 using orvo::test::Weston;
+namespace x = orvo::test::x;
 
 namespace {
 
@@ -43,13 +45,7 @@ public:
         QRect rect;  // on the screen
     };
 
-    explicit XView(const QString& display) : c_(xcb_connect(display.toLocal8Bit().constData(), nullptr)) {
-        if (!Connected()) return;
-        root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
-        pidAtom_ = Atom("_NET_WM_PID");
-        nameAtom_ = Atom("_NET_WM_NAME");
-        utf8Atom_ = Atom("UTF8_STRING");
-    }
+    explicit XView(const QString& display) : c_(xcb_connect(display.toLocal8Bit().constData(), nullptr)) {}
     ~XView() { xcb_disconnect(c_); }
     XView(const XView&) = delete;
     XView& operator=(const XView&) = delete;
@@ -60,7 +56,7 @@ public:
     // put them into frames or not.
     std::vector<Window> WindowsOf(qint64 pid) {
         std::vector<Window> windows;
-        Collect(root_, pid, 1, windows);
+        Collect(x::Root(c_), pid, 1, windows);
         return windows;
     }
 
@@ -83,63 +79,19 @@ public:
     }
 
 private:
-    xcb_atom_t Atom(const char* name) {
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, strlen(name), name), nullptr);
-        const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        free(reply);
-        return atom;
-    }
-
-    QByteArray Property(xcb_window_t w, xcb_atom_t property, xcb_atom_t type) {
-        xcb_get_property_reply_t* reply =
-            xcb_get_property_reply(c_, xcb_get_property(c_, 0, w, property, type, 0, 1024), nullptr);
-        QByteArray value;
-        if (reply && reply->type == type)
-            value = QByteArray(static_cast<const char*>(xcb_get_property_value(reply)),
-                               xcb_get_property_value_length(reply));
-        free(reply);
-        return value;
-    }
-
-    bool Viewable(xcb_window_t w) {
-        xcb_get_window_attributes_reply_t* a =
-            xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, w), nullptr);
-        const bool viewable = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
-        free(a);
-        return viewable;
-    }
-
-    QRect Rect(xcb_window_t w) {
-        QRect rect;
-        xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, w), nullptr);
-        xcb_translate_coordinates_reply_t* at =
-            xcb_translate_coordinates_reply(c_, xcb_translate_coordinates(c_, w, root_, 0, 0), nullptr);
-        if (g && at) rect = QRect(at->dst_x, at->dst_y, g->width, g->height);
-        free(g);
-        free(at);
-        return rect;
-    }
-
     void Collect(xcb_window_t parent, qint64 pid, int framesLeft, std::vector<Window>& out) {
-        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c_, xcb_query_tree(c_, parent), nullptr);
-        if (!tree) return;
-        const xcb_window_t* children = xcb_query_tree_children(tree);
-        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
-            const xcb_window_t w = children[i];
-            const QByteArray owner = Property(w, pidAtom_, XCB_ATOM_CARDINAL);
-            if (owner.size() == 4) {
-                if (*reinterpret_cast<const quint32*>(owner.constData()) == quint32(pid) && Viewable(w))
-                    out.push_back({w, QString::fromUtf8(Property(w, nameAtom_, utf8Atom_)), Rect(w)});
+        for (const xcb_window_t w : x::Children(c_, parent)) {
+            const std::vector<std::uint32_t> owner = x::Property32(c_, w, "_NET_WM_PID");
+            if (!owner.empty()) {
+                if (owner[0] == quint32(pid) && x::Viewable(c_, w))
+                    out.push_back({w, QString::fromStdString(x::Text(c_, w, "_NET_WM_NAME")), x::ClientRect(c_, w)});
             } else if (framesLeft > 0) {
                 Collect(w, pid, framesLeft - 1, out);
             }
         }
-        free(tree);
     }
 
     xcb_connection_t* c_;
-    xcb_window_t root_ = 0;
-    xcb_atom_t pidAtom_ = XCB_ATOM_NONE, nameAtom_ = XCB_ATOM_NONE, utf8Atom_ = XCB_ATOM_NONE;
 };
 
 

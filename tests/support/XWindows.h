@@ -26,18 +26,21 @@ inline xcb_connection_t* Connection() {
     return c;
 }
 
-inline xcb_window_t Root() { return xcb_setup_roots_iterator(xcb_get_setup(Connection())).data->root; }
+// The readers below take the connection to ask on; without one, this
+// process's own display.
+inline xcb_window_t Root(xcb_connection_t* c) { return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root; }
+inline xcb_window_t Root() { return Root(Connection()); }
 
 template <class T>
 using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
-inline xcb_atom_t Atom(const char* name) {
-    xcb_connection_t* c = Connection();
+inline xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
     Reply<xcb_intern_atom_reply_t> r(
         xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr),
         &std::free);
     return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
+inline xcb_atom_t Atom(const char* name) { return Atom(Connection(), name); }
 
 inline std::string AtomName(xcb_atom_t atom) {
     xcb_connection_t* c = Connection();
@@ -47,15 +50,17 @@ inline std::string AtomName(xcb_atom_t atom) {
 }
 
 // A property of 32-bit items, whatever its type; empty when it is not set.
-inline std::vector<std::uint32_t> Property32(xcb_window_t window, const char* name) {
-    xcb_connection_t* c = Connection();
+inline std::vector<std::uint32_t> Property32(xcb_connection_t* c, xcb_window_t window, const char* name) {
     Reply<xcb_get_property_reply_t> r(
-        xcb_get_property_reply(c, xcb_get_property(c, 0, window, Atom(name), XCB_GET_PROPERTY_TYPE_ANY, 0, 1024),
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, Atom(c, name), XCB_GET_PROPERTY_TYPE_ANY, 0, 1024),
                                nullptr),
         &std::free);
     if (!r || r->format != 32) return {};
     const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(r.get()));
     return std::vector<std::uint32_t>(data, data + xcb_get_property_value_length(r.get()) / 4);
+}
+inline std::vector<std::uint32_t> Property32(xcb_window_t window, const char* name) {
+    return Property32(Connection(), window, name);
 }
 
 inline std::vector<std::string> AtomNames(xcb_window_t window, const char* name) {
@@ -64,16 +69,16 @@ inline std::vector<std::string> AtomNames(xcb_window_t window, const char* name)
     return names;
 }
 
-inline std::string Text(xcb_window_t window, const char* name) {
-    xcb_connection_t* c = Connection();
+inline std::string Text(xcb_connection_t* c, xcb_window_t window, const char* name) {
     Reply<xcb_get_property_reply_t> r(
-        xcb_get_property_reply(c, xcb_get_property(c, 0, window, Atom(name), XCB_GET_PROPERTY_TYPE_ANY, 0, 4096),
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, Atom(c, name), XCB_GET_PROPERTY_TYPE_ANY, 0, 4096),
                                nullptr),
         &std::free);
     if (!r || r->format != 8) return {};
     return std::string(static_cast<const char*>(xcb_get_property_value(r.get())),
                        static_cast<size_t>(xcb_get_property_value_length(r.get())));
 }
+inline std::string Text(xcb_window_t window, const char* name) { return Text(Connection(), window, name); }
 
 // The window manager that has taken the screen, by the name it gives itself;
 // empty on a bare server.
@@ -97,14 +102,14 @@ inline std::optional<Extents> FrameExtents(xcb_window_t window) {
 }
 
 // Where the client window lies on the screen, as the server has it.
-inline QRect ClientRect(xcb_window_t window) {
-    xcb_connection_t* c = Connection();
+inline QRect ClientRect(xcb_connection_t* c, xcb_window_t window) {
     Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr), &std::free);
     Reply<xcb_translate_coordinates_reply_t> t(
-        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, Root(), 0, 0), nullptr), &std::free);
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, Root(c), 0, 0), nullptr), &std::free);
     if (!g || !t) return {};
     return QRect(t->dst_x, t->dst_y, g->width, g->height);
 }
+inline QRect ClientRect(xcb_window_t window) { return ClientRect(Connection(), window); }
 
 // The client window with the frame around it (the client alone without one).
 inline QRect FrameRect(xcb_window_t window) {
@@ -112,20 +117,20 @@ inline QRect FrameRect(xcb_window_t window) {
     return ClientRect(window).adjusted(-e.Left, -e.Top, e.Right, e.Bottom);
 }
 
-inline bool Viewable(xcb_window_t window) {
-    xcb_connection_t* c = Connection();
+inline bool Viewable(xcb_connection_t* c, xcb_window_t window) {
     Reply<xcb_get_window_attributes_reply_t> a(
         xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr), &std::free);
     return a && a->map_state == XCB_MAP_STATE_VIEWABLE;
 }
+inline bool Viewable(xcb_window_t window) { return Viewable(Connection(), window); }
 
-inline std::vector<xcb_window_t> Children(xcb_window_t window) {
-    xcb_connection_t* c = Connection();
+inline std::vector<xcb_window_t> Children(xcb_connection_t* c, xcb_window_t window) {
     Reply<xcb_query_tree_reply_t> r(xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr), &std::free);
     if (!r) return {};
     const xcb_window_t* w = xcb_query_tree_children(r.get());
     return std::vector<xcb_window_t>(w, w + xcb_query_tree_children_length(r.get()));
 }
+inline std::vector<xcb_window_t> Children(xcb_window_t window) { return Children(Connection(), window); }
 
 inline void SendClientMessage(xcb_window_t to, xcb_window_t about, const char* type,
                               std::initializer_list<std::uint32_t> data, std::uint32_t mask) {

@@ -11,7 +11,6 @@
 #include <QSocketNotifier>
 #include <QTranslator>
 
-#include <clocale>
 #include <csignal>
 #include <dlfcn.h>
 #include <thread>
@@ -107,9 +106,6 @@ void Application::Initialize(const char* programName, const std::function<void()
         argv[0] = name.data();
         qt_ = std::make_unique<QApplication>(argc, argv);
     }
-    // The engine refuses to start under a numeric locale other than "C",
-    // which Qt has just set from the environment.
-    std::setlocale(LC_NUMERIC, "C");
     // Qt has loaded its plugins: the loader, which takes one lock for every
     // library loaded, is the engine's from here on.
     if (beside) beside();

@@ -202,7 +202,7 @@ void CheckLocalFile(const std::string& path) {
         FailOpen(path, "файл пуст");
 }
 
-std::string SecondsText(double seconds) {
+std::string DecimalText(double seconds) {
     char buffer[64];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, seconds,
                                       std::chars_format::fixed, 6);
@@ -287,7 +287,7 @@ void MediaDevice::SetVolume(double volume) {
         return;
     volume_ = std::clamp(volume, 0.0, 1.0);
     if (core_)
-        mpv_set_property_string(core_, "volume", SecondsText(volume_ * 100).c_str());
+        mpv_set_property_string(core_, "volume", DecimalText(volume_ * 100).c_str());
 }
 
 void MediaDevice::RequireOpen() const {
@@ -434,14 +434,9 @@ int MediaDevice::Length() {
 }
 
 int MediaDevice::Position() {
-    if (!open_)
-        return 0;
-    // A seek to the last frame may leave the engine at its end as well; the
-    // device stands where it was sent.
-    if (standing_)
-        return standPosition_;
-    // Read when asked: watching the time would wake this thread for every frame.
-    if (mode_ == MediaMode::Playing && !eofReached_) {
+    // Read when asked: watching the time would wake this thread for every
+    // frame. A device that stands (stopped or sought) stands where it was sent.
+    if (open_ && !standing_ && mode_ == MediaMode::Playing && !eofReached_) {
         double time = 0;
         if (mpv_get_property(core_, "time-pos", MPV_FORMAT_DOUBLE, &time) >= 0)
             timePos_ = time;
@@ -455,6 +450,15 @@ int MediaDevice::Position() {
             mode_ = MediaMode::Stopped;
         }
     }
+    return CachedPosition();
+}
+
+int MediaDevice::CachedPosition() const {
+    if (!open_)
+        return 0;
+    // A seek to the last frame may leave the engine at its end as well.
+    if (standing_)
+        return standPosition_;
     if (eofReached_)
         return length_;  // exactly the length, so the tick's end test holds
     return std::clamp(ToUnits(std::max(timePos_, 0.0)), 0, std::max(length_ - 1, 0));
@@ -627,6 +631,10 @@ void MediaDevice::PrepareEngine(Options options, EnginePriority priority) {
     if (p.state != Prepared::None || p.coreMade)
         return;
     p.options = options;
+    // The engine refuses to start under a numeric locale other than "C", and
+    // Qt's application sets it from the environment; set here, before the
+    // thread that makes the core.
+    std::setlocale(LC_NUMERIC, "C");
     p.engine = std::make_unique<EnginePreparation>(
         EngineLibraryName(),
         [options] {
@@ -669,7 +677,7 @@ void MediaDevice::EnsureCore(const std::string& path) {
         FailOpen(path, cause);
     };
     // The volume may have been set before the engine was there.
-    mpv_set_property_string(core, "volume", SecondsText(volume_ * 100).c_str());
+    mpv_set_property_string(core, "volume", DecimalText(volume_ * 100).c_str());
     mpv_observe_property(core, kEofReached, "eof-reached", MPV_FORMAT_FLAG);
     mpv_observe_property(core, kFrameCount, "estimated-frame-count", MPV_FORMAT_INT64);
     mpv_observe_property(core, kDuration, "duration", MPV_FORMAT_DOUBLE);
@@ -918,7 +926,7 @@ bool MediaDevice::SeekTo(int position) {
         const int frame = length_ > 0 ? std::min(position, length_ - 1) : position;
         target = frame > 0 ? (frame - 0.5) / unitsPerSecond_ : 0.0;
     }
-    const std::string time = SecondsText(target);
+    const std::string time = DecimalText(target);
     const char* command[] = {"seek", time.c_str(), "absolute+exact", nullptr};
     const MediaMode before = mode_;
     mode_ = MediaMode::Seeking;

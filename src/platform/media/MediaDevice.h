@@ -95,6 +95,9 @@ public:
     // position reads exactly the length once the end has been reached.
     virtual int Length();                   // raises "No MCI device open"
     virtual int Position();                 // 0 when nothing is open
+    // The position as last read, without asking the engine: for readers
+    // beside the tick, which reads it anew.
+    int CachedPosition() const;
     virtual void SetPosition(int position); // waits; stands there, not playing
     virtual void Play();                    // returns at once; from the start when at the end
     virtual void Pause();                   // playing: pause; paused: resume; otherwise nothing

@@ -881,9 +881,3 @@ TEST(MediaDeviceLifetime, APanelDestroyedFirstTakesTheSurfaceAndANewPanelGetsOne
 
 }  // namespace
 }  // namespace orvo
-
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -55,9 +55,3 @@ TEST(SoundStream, TheMixerNamesThePlayerAndTheFileOpen) {
 
 }  // namespace
 }  // namespace orvo
-
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
