@@ -7,7 +7,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
   libmpv-dev libxcb1-dev libxcb-shm0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdotool x11-utils openbox
+  xvfb xdotool x11-utils openbox metacity
   pulseaudio pulseaudio-utils
   weston xwayland qt6-wayland
   dbus-daemon

@@ -2,9 +2,9 @@
 # Runs a command under a private Xvfb on a free display and ends the server
 # afterwards. The server never resets: by default it does so whenever its last
 # client leaves, and a client connecting just then (the next step of a test,
-# the window manager after a probe) is refused. ORVO_WM=openbox puts Debian's
-# openbox on that display first, with a home of its own, and runs the command
-# once it manages the screen.
+# the window manager after a probe) is refused. ORVO_WM=openbox or
+# ORVO_WM=metacity puts that Debian window manager on the display first and
+# runs the command once it manages the screen.
 set -u
 work=$(mktemp -d)
 fifo=$work/displayfd
@@ -26,25 +26,36 @@ if [ -z "${display:-}" ]; then
 fi
 export DISPLAY=":$display"
 
+# A manager names itself on the root window once it has taken the screen.
+wait_for_wm() {
+  for _ in $(seq 400); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    kill -0 "$wm" 2>/dev/null || break
+    sleep 0.05
+  done
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+  echo "with-xvfb: $1 did not take the screen" >&2
+  cat "$work/wm.log" "$work/xvfb.log" >&2
+  stop
+  exit 1
+}
+
+# Each manager gets a home of its own, never the user's; metacity keeps its
+# settings in memory, so no settings daemon or session bus is needed.
 case "${ORVO_WM:-}" in
   "") ;;
-  openbox)
+  openbox|metacity)
     mkdir -p "$work/home"
-    HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_CACHE_HOME=$work/home/.cache \
-      openbox --sm-disable >"$work/openbox.log" 2>&1 &
-    wm=$!
-    # A manager names itself on the root window once it has taken the screen.
-    for _ in $(seq 400); do
-      xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-      kill -0 "$wm" 2>/dev/null || break
-      sleep 0.05
-    done
-    if ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
-      echo "with-xvfb: openbox did not take the screen" >&2
-      cat "$work/openbox.log" "$work/xvfb.log" >&2
-      stop
-      exit 1
+    if [ "$ORVO_WM" = openbox ]; then
+      HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_CACHE_HOME=$work/home/.cache \
+        openbox --sm-disable >"$work/wm.log" 2>&1 &
+    else
+      HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_CACHE_HOME=$work/home/.cache \
+        XDG_DATA_HOME=$work/home/.local/share GSETTINGS_BACKEND=memory \
+        metacity --sm-disable >"$work/wm.log" 2>&1 &
     fi
+    wm=$!
+    wait_for_wm "$ORVO_WM"
     ;;
   *)
     echo "with-xvfb: unknown window manager ${ORVO_WM}" >&2

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -140,13 +141,49 @@ struct SampleFile {
     std::vector<SampleLine> lines;
 };
 
-TEST(CueParser, RealFilesGiveOneCuePerLine) {
+static void ExpectCues(const std::string& folder, const SampleFile& file) {
+    SCOPED_TRACE(file.name);
+    const std::vector<Cue> cues = ParseCueText(orvo::ReadWholeFile(folder + "/" + file.name));
+    ASSERT_EQ(cues.size(), file.cues);
+    for (const SampleLine& line : file.lines) EXPECT_EQ(cues[line.index], line.cue) << "cue " << line.index;
+}
+
+// Files as they come from the wild: negative frame numbers, style codes in
+// braces after the two numbers, accented UTF-8, numbers past 500000 and a
+// last line without its break.
+TEST(CueParser, FilesAsFoundGiveOneCuePerLine) {
+    const SampleFile files[] = {
+        {"negative-and-styles.sub", 5, {
+            {0, {"-250", "-120", "Before the titles\nthe harbour was quiet."}},
+            {1, {"-40", "30", "Nobody came down the hill."}},
+            {2, {"30", "Y:i", "The bell rang twice."}},
+            // The style code after "|" closes a stretch that swallows the first screen line.
+            {3, {"100", "hen the boats|{y:i", "came back at once."}},
+            {4, {"190", "y:b", "Hold the rope!"}},
+        }},
+        {"accented-utf8.sub", 3, {
+            {0, {"12", "80", "O\xC3\xB9 est la gare, s'il vous pla\xC3\xAEt ?"}},
+            {1, {"81", "150", "\xC3\x87" "a fait d\xC3\xA9j\xC3\xA0\ntrois jours."}},
+            {2, {"151", "210", "Ni\xC3\xB1o, se\xC3\xB1or, \xC3\xBC" "ber, \xC3\x86\xC3\x98\xC3\x85."}},
+        }},
+        {"large-frames-no-final-break.sub", 2, {
+            {0, {"480000", "512345", "The long night shift begins."}},
+            {1, {"600100", "f:DejaVuSans", "Last cue, no break after it."}},
+        }},
+    };
+    for (const SampleFile& file : files) ExpectCues(ORVO_SOURCE_DIR "/tests/Subtitr/fixtures", file);
+}
+
+// A folder of other people's files, read only when ORVO_SUBTITLE_SAMPLES
+// names it; without it there is nothing to check.
+TEST(CueParser, OutsideSamplesGiveOneCuePerLine) {
+    const char* folder = std::getenv("ORVO_SUBTITLE_SAMPLES");
+    if (folder == nullptr || *folder == '\0') GTEST_SKIP() << "ORVO_SUBTITLE_SAMPLES not set";
     const SampleFile files[] = {
         {"gaupol-microdvd.sub", 10, {
             {0, {"-164", "-68", "I always wanted to leave my country\nand go somewhere else."}},
             {1, {"-35", "23", "I always wanted to come to France."}},
             {6, {"455", "Y:i", "I couldn't tell cruelty from kindness."}},
-            // The style code after "|" closes a stretch that swallows the first screen line.
             {7, {"561", "or me, people were|{y:i", "the way they were."}},
             {9, {"781", "861", "Obviously, it was a big shock."}},
         }},
@@ -166,13 +203,7 @@ TEST(CueParser, RealFilesGiveOneCuePerLine) {
             {1, {"89682", "s:12", "Very good, Lieutenant."}},
         }},
     };
-    for (const SampleFile& file : files) {
-        SCOPED_TRACE(file.name);
-        const std::vector<Cue> cues =
-            ParseCueText(orvo::ReadWholeFile(std::string(ORVO_SAMPLES_DIR) + "/subtitles/" + file.name));
-        ASSERT_EQ(cues.size(), file.cues);
-        for (const SampleLine& line : file.lines) EXPECT_EQ(cues[line.index], line.cue) << "cue " << line.index;
-    }
+    for (const SampleFile& file : files) ExpectCues(folder, file);
 }
 
 struct TextCase {

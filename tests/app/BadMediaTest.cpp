@@ -563,7 +563,7 @@ protected:
         int first = -1;
         ASSERT_TRUE(WaitUntil([&] { return (first = ShownFrame()) >= 0; }));
         EXPECT_TRUE(WaitUntil([&] { return ShownFrame() > first + 3; })) << "the good clip did not play";
-        EXPECT_EQ(WindowNames(pid).filter("orvo"), QStringList{}) << "an error box for the good clip";
+        EXPECT_FALSE(WindowNames(pid).contains("orvo")) << "an error box for the good clip";
 
         EXPECT_EQ(watch.ChildrenOf(pid), std::vector<std::string>{});
         EXPECT_EQ(listener_->Accepted(), 0);
