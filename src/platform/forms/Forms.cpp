@@ -43,10 +43,15 @@ QPointer<Form>& FocusOwner() {
     return owner;
 }
 
+// The form whose window holds this one: its own top-level window or a
+// native window inside it (the video panel, the picture), so the rules hold
+// wherever the pointer is.
 Form* FormOfWindow(QObject* o) {
     if (!o->isWindowType()) return nullptr;
+    const QWindow* top = static_cast<QWindow*>(o);
+    while (top->parent()) top = top->parent();
     for (Form* f : AllForms())
-        if (f->windowHandle() == o) return f;
+        if (f->windowHandle() == top) return f;
     return nullptr;
 }
 
@@ -102,7 +107,8 @@ public:
         }
 
         if (event->type() == QEvent::MouseButtonRelease && e->button() == Qt::RightButton) {
-            const QPoint local = e->position().toPoint();
+            // The event's own position is in whichever native window took it.
+            const QPoint local = form->mapFromGlobal(global);
             if (!form->rect().contains(local)) return false;
             QWidget* target = form->childAt(local);
             QPointer<PopupMenu> menu = PopupMenu::For(target ? target : form);
