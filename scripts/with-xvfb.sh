@@ -9,7 +9,10 @@ set -u
 work=$(mktemp -d)
 fifo=$work/displayfd
 mkfifo "$fifo"
-Xvfb -displayfd 3 -screen 0 "${ORVO_XVFB_SCREEN:-1024x768x24}" -nolisten tcp -noreset 3>"$fifo" 2>"$work/xvfb.log" &
+# ORVO_XVFB_ARGS adds server options, e.g. "-extension MIT-SHM" for a server
+# without shared memory, where frames take the painted path.
+# shellcheck disable=SC2086
+Xvfb -displayfd 3 -screen 0 "${ORVO_XVFB_SCREEN:-1024x768x24}" -nolisten tcp -noreset ${ORVO_XVFB_ARGS:-} 3>"$fifo" 2>"$work/xvfb.log" &
 xvfb=$!
 wm=""
 stop() {
