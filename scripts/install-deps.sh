@@ -5,7 +5,7 @@ set -euo pipefail
 PACKAGES=(
   g++ cmake make pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
-  libmpv-dev libxcb1-dev libxcb-shm0-dev
+  libmpv-dev libxcb1-dev libxcb-shm0-dev libxcb-screensaver0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-utils openbox metacity
   pulseaudio pulseaudio-utils

@@ -59,6 +59,18 @@ QRegion Rectangle(int left, int top, int right, int bottom) {
     return QRegion(left, top, right - left, bottom - top);
 }
 
+// Tells the listener once the handler is done, however it ends.
+class PlayingChange {
+public:
+    explicit PlayingChange(const TForm1* form) : form_(form) {}
+    ~PlayingChange() {
+        if (form_->OnPlayingChange) form_->OnPlayingChange();
+    }
+
+private:
+    const TForm1* form_;
+};
+
 }  // namespace
 
 TForm1::TForm1() : Form(FormStyle::Borderless) {
@@ -180,6 +192,7 @@ void TForm1::FormCreate(QObject*) {
 void TForm1::SpeedButton1Click(QObject*) { OpenDialog1->Execute(); }
 
 void TForm1::OpenDialog1CanClose(QObject*, bool&) {
+    const PlayingChange change(this);
     CurrentFileName = OpenDialog1->FileName();
     SetCaption("Orvo Player 0.9 - [" + CurrentFileName + "]");
     // The name decoded on its own: bytes that are not UTF-8 in it must not
@@ -204,6 +217,7 @@ void TForm1::OpenDialog1CanClose(QObject*, bool&) {
 }
 
 void TForm1::SpeedButton2Click(QObject*) {
+    const PlayingChange change(this);
     MediaPlayer1->Play();
     SpeedButton2->SetEnabled(false);
     SpeedButton3->SetEnabled(true);
@@ -236,6 +250,7 @@ void TForm1::SpeedButton2Click(QObject*) {
 }
 
 void TForm1::SpeedButton3Click(QObject*) {
+    const PlayingChange change(this);
     MediaPlayer1->Pause();
     SpeedButton4->SetEnabled(!SpeedButton4->Enabled());
     Form2->N5->SetEnabled(!Form2->N5->Enabled());
@@ -250,6 +265,7 @@ void TForm1::SpeedButton3Click(QObject*) {
 }
 
 void TForm1::SpeedButton4Click(QObject*) {
+    const PlayingChange change(this);
     MediaPlayer1->Stop();
     MediaPlayer1->SetPosition(0);
     SpeedButton2->SetEnabled(true);
@@ -280,6 +296,7 @@ void TForm1::PlayFrom(QObject* Sender, int position) {
 }
 
 void TForm1::Timer1Timer(QObject*) {
+    const PlayingChange change(this);
     if (MediaLength == 0) return;
     // After a failed open there is no device to ask: the tick waits quietly
     // for the next good open.
@@ -290,6 +307,10 @@ void TForm1::Timer1Timer(QObject*) {
     Label1->SetCaption(orvo::IntToStr(position) + "/" + orvo::IntToStr(MediaPlayer1->Length()));
     if (position == MediaLength) SpeedButton4Click(Timer1);
     CueStep(position);
+}
+
+bool TForm1::PicturePlaying() const {
+    return MediaPlayer1->Mode() == orvo::MediaMode::Playing && MediaPlayer1->HasVideo();
 }
 
 void TForm1::ImageXMouseMove(QObject*, ShiftState, int, int) { OverControl = true; }

@@ -7,6 +7,7 @@
 
 #include "app/CommandLine.h"
 #include "app/MediaControls.h"
+#include "app/ScreenAwake.h"
 #include "app/StartUp.h"
 #include "platform/forms/Application.h"
 
@@ -43,9 +44,14 @@ int main(int argc, char** argv) {
             OpenAndPlayOnceRunning(line.File);
         }
         // Joining the session bus is no part of the way to the first
-        // picture: it waits until the loop runs, after the open.
+        // picture: it waits until the loop runs, after the open. The screen
+        // is let go when the loop is done, before the windows go.
         std::unique_ptr<MediaControls> mediaControls;  // none without a session bus
-        QTimer::singleShot(0, [&mediaControls] { mediaControls = MediaControls::Start(); });
+        std::unique_ptr<ScreenAwake> screenAwake;
+        QTimer::singleShot(0, [&mediaControls, &screenAwake] {
+            mediaControls = MediaControls::Start();
+            screenAwake = std::make_unique<ScreenAwake>();
+        });
         application.Run();
     });
 }
