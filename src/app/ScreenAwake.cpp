@@ -61,15 +61,17 @@ void ScreenAwake::Update() {
         Release();  // an answer still to come is given back when it comes
 }
 
-// Asked of the bus daemon itself, which always answers at once.
-bool ScreenAwake::ServiceRunning() const {
-    if (!bus_.isConnected() || busRefused_) return false;
-    const QDBusReply<bool> owned = bus_.interface()->isServiceRegistered(kService);
-    return owned.isValid() && owned.value();
+// Asked of the bus daemon itself, which always answers at once; empty when
+// no one owns the name.
+QString ScreenAwake::ServiceOwner() const {
+    if (!bus_.isConnected()) return {};
+    const QDBusReply<QString> owner = bus_.interface()->serviceOwner(kService);
+    return owner.isValid() ? owner.value() : QString();
 }
 
 void ScreenAwake::Take() {
-    if (ServiceRunning())
+    const QString owner = ServiceOwner();
+    if (!owner.isEmpty() && owner != refusedBy_)
         AskBus(kPath);
     else
         TakeX();
@@ -100,8 +102,8 @@ void ScreenAwake::Answered(QDBusPendingCallWatcher* call, const QString& path) {
             if (wanted_) AskBus(kOldPath);
             return;
         }
-        // A service that refuses once is not asked on every tick.
-        busRefused_ = true;
+        // A service that refuses once is not asked again on every play.
+        refusedBy_ = ServiceOwner();
         if (wanted_) TakeX();
         return;
     }

@@ -31,7 +31,7 @@ public:
     Holding Held() const { return holding_; }
 
 private:
-    bool ServiceRunning() const;
+    QString ServiceOwner() const;
     void Take();
     void Release();
     void AskBus(const QString& path);
@@ -45,5 +45,5 @@ private:
     QPointer<QDBusPendingCallWatcher> asking_;
     uint cookie_ = 0;
     QString path_;            // where the service answered
-    bool busRefused_ = false; // the service said no once: the X saver from then on
+    QString refusedBy_;       // the owner that said no: the X saver while it runs
 };
