@@ -38,15 +38,9 @@ ScreenAwake::ScreenAwake(QDBusConnection bus) : bus_(std::move(bus)) {
 ScreenAwake::~ScreenAwake() {
     if (Form1) Form1->OnPlayingChange = nullptr;
     wanted_ = false;
-    if (holding_ == Holding::Asking && asking_) {
-        // The answer would come to no one: wait for its cookie to give it back.
-        asking_->waitForFinished();
-        const QDBusPendingReply<uint> reply = *asking_;
-        if (!reply.isError()) {
-            cookie_ = reply.value();
-            holding_ = Holding::Bus;
-        }
-    }
+    // An answer still to come would find no one: waiting delivers it, and
+    // its cookie goes straight back.
+    if (asking_) asking_->waitForFinished();
     Release();
 }
 
@@ -84,21 +78,19 @@ void ScreenAwake::TakeX() {
 void ScreenAwake::AskBus(const QString& path) {
     QDBusMessage inhibit = Call(path, QStringLiteral("Inhibit"));
     inhibit << QStringLiteral("Orvo Player") << QStringLiteral("Воспроизведение видео");
-    auto* call = new QDBusPendingCallWatcher(bus_.asyncCall(inhibit, kAnswerTimeoutMs), this);
-    asking_ = call;
-    connect(call, &QDBusPendingCallWatcher::finished, this, [this, path](QDBusPendingCallWatcher* c) {
-        Answered(c, path);
-    });
+    asking_ = new QDBusPendingCallWatcher(bus_.asyncCall(inhibit, kAnswerTimeoutMs), this);
+    connect(asking_, &QDBusPendingCallWatcher::finished, this, &ScreenAwake::Answered);
+    path_ = path;
     holding_ = Holding::Asking;
 }
 
-void ScreenAwake::Answered(QDBusPendingCallWatcher* call, const QString& path) {
+void ScreenAwake::Answered(QDBusPendingCallWatcher* call) {
     call->deleteLater();
     asking_ = nullptr;
     const QDBusPendingReply<uint> reply = *call;
     holding_ = Holding::Nothing;
     if (reply.isError()) {
-        if (path == kPath && NoSuchObject(reply.error())) {
+        if (path_ == kPath && NoSuchObject(reply.error())) {
             if (wanted_) AskBus(kOldPath);
             return;
         }
@@ -108,7 +100,6 @@ void ScreenAwake::Answered(QDBusPendingCallWatcher* call, const QString& path) {
         return;
     }
     cookie_ = reply.value();
-    path_ = path;
     holding_ = Holding::Bus;
     if (!wanted_) Release();
 }

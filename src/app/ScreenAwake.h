@@ -35,7 +35,7 @@ private:
     void Take();
     void Release();
     void AskBus(const QString& path);
-    void Answered(QDBusPendingCallWatcher* call, const QString& path);
+    void Answered(QDBusPendingCallWatcher* call);
     void TakeX();
 
     QDBusConnection bus_;
@@ -44,6 +44,6 @@ private:
     Holding holding_ = Holding::Nothing;
     QPointer<QDBusPendingCallWatcher> asking_;
     uint cookie_ = 0;
-    QString path_;            // where the service answered
+    QString path_;            // where the service is asked
     QString refusedBy_;       // the owner that said no: the X saver while it runs
 };

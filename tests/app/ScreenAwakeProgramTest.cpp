@@ -3,6 +3,7 @@
 // and on a bare X server, ended by a signal or killed outright.
 #include <gtest/gtest.h>
 
+#include <QDBusConnectionInterface>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QTest>
@@ -16,6 +17,7 @@
 #include "support/ChildProgram.h"
 #include "support/PrivateBus.h"
 #include "support/ScreenSaverStandIn.h"
+#include "support/Weston.h"
 #include "support/XSaver.h"
 
 using namespace orvo::test;
@@ -99,6 +101,30 @@ TEST_F(ScreenAwakeProgram, TheCloseCrossWhilePlayingGivesTheInhibitionBack) {
     EXPECT_EQ(service.Outstanding, 0);
 }
 
+// A desktop ending the session before the service has answered: the cookie
+// that comes still goes back.
+TEST_F(ScreenAwakeProgram, EndedBeforeTheServiceAnswersItStillGivesTheCookieBack) {
+    PrivateBus bus;
+    ScreenSaverStandIn service(bus.Address());
+    service.HoldAnswers = true;
+    ChildProgram player(QStringLiteral(ORVO_BINARY), {Clip("clip320-20s.avi")}, On(bus));
+    ASSERT_TRUE(WaitUntil([&] { return service.AnswersHeld() == 1; }));
+    // Answered once the player is on its way out: its media controls have
+    // left the bus.
+    const QString controls = QStringLiteral("org.mpris.MediaPlayer2.orvo");
+    QDBusConnection watcher = QDBusConnection::connectToBus(QString::fromStdString(bus.Address()), "watcher");
+    QDBusConnectionInterface* names = watcher.interface();
+    ASSERT_TRUE(WaitUntil([&] { return names->isServiceRegistered(controls).value(); }));
+    player.process.terminate();
+    ASSERT_TRUE(WaitUntil([&] { return !names->isServiceRegistered(controls).value(); }));
+    service.AnswerHeld();
+    EXPECT_TRUE(player.EndsWell());
+    EXPECT_TRUE(WaitUntil([&] { return service.Methods() == Methods{"Inhibit", "UnInhibit"}; }));
+    EXPECT_EQ(service.Faults, std::vector<std::string>{});
+    EXPECT_EQ(service.Outstanding, 0);
+    QDBusConnection::disconnectFromBus(watcher.name());
+}
+
 // With no session bus, and with one where no one owns the name; one player
 // ends as the desktop ends it, the other is killed, and the X server lifts
 // a dead client's suspend.
@@ -120,6 +146,27 @@ TEST_F(ScreenAwakeProgram, OnABareXServerTheSaverIsHeldOffUntilThePlayerEnds) {
         ::kill(pid_t(player.Pid()), c.Signal);
         ASSERT_TRUE(WaitUntil([&] { return player.process.state() == QProcess::NotRunning; }));
         EXPECT_TRUE(SaverComesOn());
+    }
+}
+
+// A Wayland session's desktop has the service: the player asks it, through
+// XWayland as a Wayland client alike, and gives it back when it ends.
+TEST_F(ScreenAwakeProgram, InAWaylandSessionTheServiceIsAskedAsOnX) {
+    for (const bool xwayland : {true, false}) {
+        SCOPED_TRACE(xwayland ? "through XWayland" : "as a Wayland client");
+        Weston weston(xwayland);
+        ASSERT_TRUE(weston.Started());
+        PrivateBus bus;
+        ScreenSaverStandIn service(bus.Address());
+        QProcessEnvironment environment = weston.ClientEnvironment();
+        environment.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromStdString(bus.Address()));
+        if (!xwayland) environment.remove("DISPLAY");
+        ChildProgram player(QStringLiteral(ORVO_BINARY), {Clip("clip320-20s.avi")}, environment);
+        EXPECT_TRUE(WaitUntil([&] { return service.Methods() == Methods{"Inhibit"}; }));
+        player.process.terminate();
+        EXPECT_TRUE(player.EndsWell());
+        EXPECT_TRUE(WaitUntil([&] { return service.Methods() == Methods{"Inhibit", "UnInhibit"}; }));
+        EXPECT_EQ(service.Outstanding, 0);
     }
 }
 
