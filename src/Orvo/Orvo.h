@@ -86,6 +86,7 @@ public:
 
 private:
     void LayOut();
+    void NameControls();
 };
 
 extern TForm1* Form1;
