@@ -10,7 +10,7 @@ PACKAGES=(
   xvfb xdotool x11-utils openbox metacity
   pulseaudio pulseaudio-utils
   weston xwayland qt6-wayland
-  dbus-daemon
+  dbus-daemon at-spi2-core
   ffmpeg
   fonts-dejavu-core fonts-dejavu-extra fonts-liberation
   desktop-file-utils

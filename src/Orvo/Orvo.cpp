@@ -1,5 +1,7 @@
 #include "Orvo/Orvo.h"
 
+#include "platform/forms/Accessible.h"
+
 #include <QRegion>
 #include <cctype>
 #include <cstring>
@@ -81,6 +83,7 @@ TForm1::TForm1() : Form(FormStyle::Borderless) {
     LayOut();
 
     MediaPlayer1 = new orvo::MediaDevice(DeviceOptions, this);
+    NameControls();
     OpenDialog1 = new OpenDialog(this);
     OpenDialog1->SetFilter("Файлы видео|*.avi;*.mpg");
     OpenDialog1->OnCanClose = [this](QObject* s, bool& canClose) { OpenDialog1CanClose(s, canClose); };
@@ -171,6 +174,23 @@ void TForm1::LayOut() {
     Label3 = MakeLabel(this, 197, 19, " Orvo Player 0.9", bold);
     Label3->OnMouseMove = passiveMove;
     Shape11 = MakeShape(this, ShapeType::Rectangle, 279, 30, 7, 17, clLightBlue, clLightBlue, 1);
+}
+
+// The pictures, the status word and the track are painted: they get the
+// names and actions of the commands they carry, for screen readers and
+// desktop automation.
+void TForm1::NameControls() {
+    using orvo::forms::MarkAsButton;
+    const auto click = [](orvo::forms::Image* image) { return [image] { image->Click(); }; };
+    MarkAsButton(Image7, "Открыть", click(Image7));
+    MarkAsButton(Image3, "Старт", click(Image3));
+    MarkAsButton(Image4, "Пауза", click(Image4));
+    MarkAsButton(Image5, "Стоп", click(Image5));
+    MarkAsButton(Image1, "Выход", click(Image1));
+    orvo::forms::MarkAsText(Label2, [this] { return Label2->Caption(); }, [this] { Label2->Click(); });
+    orvo::forms::MarkAsSlider(
+        Shape1, "Позиция", [this] { return MediaPlayer1->IsOpen() && MediaLength > 0 ? MediaPlayer1->Position() : 0; },
+        [this] { return MediaLength; });
 }
 
 void TForm1::FormCreate(QObject*) {
@@ -305,6 +325,7 @@ void TForm1::Timer1Timer(QObject*) {
     Shape2->SetLeft(Shape1->Left() +
                     orvo::MulDiv(Shape1->Width() - Shape2->Width(), position, MediaLength));
     Label1->SetCaption(orvo::IntToStr(position) + "/" + orvo::IntToStr(MediaPlayer1->Length()));
+    orvo::forms::NotifyValueChanged(Shape1);
     if (position == MediaLength) SpeedButton4Click(Timer1);
     CueStep(position);
 }

@@ -94,6 +94,7 @@ public:
 
 private:
     void LayOut();
+    void NameControls();
 };
 
 extern TForm1* Form1;
