@@ -1,14 +1,15 @@
 #pragma once
 // Keeps the screen awake while a picture plays: the desktop's screen saver
 // service (org.freedesktop.ScreenSaver on the session bus) is asked to
-// inhibit idleness, or, where no one owns that name, the X server's own
-// saver is suspended. Released on pause, stop, the end of the media, any
-// open (a failed one too) and exit. At most one inhibition is held or asked
-// for at a time, whatever the order of commands.
+// inhibit idleness, or, where no one owns that name or its owner refuses,
+// the X server's own saver is suspended. Released on pause, stop, the end of
+// the media, any open (a failed one too) and exit. At most one inhibition is
+// held or asked for at a time, whatever the order of commands.
 //
-// The bus is never waited on: the service answers Inhibit in its own time,
-// and a release wanted meanwhile follows as soon as the cookie arrives. No
-// service is ever started for us: the name must have an owner already.
+// The service is not waited on while the player runs: it answers Inhibit in
+// its own time, and a release wanted meanwhile follows as soon as the cookie
+// arrives; only at exit is an answer still due waited for. No service is ever
+// started for us: the name must have an owner already.
 #include <QDBusConnection>
 #include <QDBusPendingCallWatcher>
 #include <QObject>
