@@ -27,6 +27,7 @@
 #include "FileInfo/FileInfo.h"
 #include "Orvo/Orvo.h"
 #include "SubScreen/SubScreen.h"
+#include "platform/forms/Forms.h"
 #include "platform/media/VideoSurface.h"
 #include "support/AppHarness.h"
 #include "support/FrameCode.h"
@@ -194,6 +195,8 @@ TEST(VideoWindow, ThePictureFillsTheWholeWindowInTheScreensPixels) {
     const int n = FrameOverThePanel(shown);
     ASSERT_GT(n, 0);
     ASSERT_EQ(shown.size(), device);
+    // Rendered at that size, not blown up from the clip's.
+    EXPECT_EQ(Form1->MediaPlayer1->Surface()->Frame().size(), device);
     ExpectPictureOver(shown, QRect(QPoint(0, 0), device), n, "the video window");
     Shot(shown, QStringLiteral("video"));
     Form1->SpeedButton4Click(nullptr);
@@ -225,6 +228,140 @@ TEST(FullScreen, CoversTheScreenWithThePictureCentred) {
     EXPECT_NEAR(across->Width / down->Width, 640.0 / 480.0, 0.01) << "frame " << n;
     Form2->N7->Click();
     Form1->SpeedButton4Click(nullptr);
+}
+
+// The control window on the screen, against a root of a colour the skin
+// never has: each pixel at the shape's edge shows the figures' pen, not the
+// fill beside it, and no pen the window paints lies outside the shape.
+TEST(ControlWindow, ItsShapeFollowsItsPaintingAndClicksLandOnThePictureDrawnThere) {
+    if (!OnX()) GTEST_SKIP() << "the shape is the X server's";
+    xcb_connection_t* c = x::Connection();
+    const std::uint32_t magenta = 0xff00ff;
+    xcb_change_window_attributes(c, x::Root(c), XCB_CW_BACK_PIXEL, &magenta);
+    xcb_clear_area(c, 0, x::Root(c), 0, 0, 0, 0);
+    xcb_flush(c);
+    // Beside the video window, which opens at the screen's corner.
+    Form1->move(700, 500);
+    ASSERT_TRUE(WaitExposed(Form1));
+    const QPoint place(qRound(700 * Ratio()), qRound(500 * Ratio()));
+    ASSERT_TRUE(WaitUntil([&] { return DeviceRect(Form1).topLeft() == place; }));
+    const QRect at = DeviceRect(Form1);
+    ASSERT_EQ(at.size(), DeviceSize(QSize(423, 194)));
+    // How much of the pen blue (red 0) against the light blue (red 166) a pixel holds.
+    const auto ink = [](QRgb p) { return (166.0 - qRed(p)) / 166.0; };
+    // Fill at the shape's edge, and pen outside it, for a shape given by
+    // what a pixel of the window shows.
+    struct Misfit {
+        int Gaps = 0, Cuts = 0;
+    };
+    const auto misfit = [&](const QImage& seen, const QImage& painted, const std::function<bool(int, int)>& inside) {
+        Misfit m;
+        for (int y = 0; y < seen.height(); ++y)
+            for (int x = 0; x < seen.width(); ++x) {
+                if (!inside(x, y)) {
+                    m.Cuts += ink(painted.pixel(x, y)) > 0.5;
+                    continue;
+                }
+                const bool edge = !inside(x - 1, y) || !inside(x + 1, y) || !inside(x, y - 1) || !inside(x, y + 1);
+                m.Gaps += edge && ink(seen.pixel(x, y)) < 0.2;
+            }
+        return m;
+    };
+    const auto paint = [&](qreal ratio) {
+        QImage painted(ratio == 1.0 ? QSize(423, 194) : DeviceSize(QSize(423, 194)), QImage::Format_RGB32);
+        painted.setDevicePixelRatio(ratio);
+        Form1->render(&painted, QPoint(), QRegion(),
+                      QWidget::DrawWindowBackground | QWidget::DrawChildren | QWidget::IgnoreMask);
+        return painted;
+    };
+    // The unscaled window's own slivers and antialiased rims are the design's;
+    // a scaled one may have as many, in proportion, and no more.
+    const QImage painted1 = paint(1.0);
+    const QRegion shape1 = Form1->Shape().At(1.0);
+    const Misfit unscaled = misfit(painted1, painted1, [&](int x, int y) { return shape1.contains(QPoint(x, y)); });
+    const QImage painted = paint(Ratio());
+    QImage shown;
+    Misfit scaled;
+    const bool fits = WaitUntil([&] {
+        shown = RootPixels(DeviceRect(Form1));
+        if (shown.size() != painted.size()) return false;
+        scaled = misfit(shown, painted, [&](int x, int y) {
+            return x >= 0 && y >= 0 && x < shown.width() && y < shown.height() &&
+                   (shown.pixel(x, y) & 0xffffff) != magenta;
+        });
+        return scaled.Cuts <= Ratio() * (unscaled.Cuts + 2) && scaled.Gaps <= 1.5 * Ratio() * unscaled.Gaps;
+    }, 5000);
+    Shot(shown, QStringLiteral("control"));
+    EXPECT_TRUE(fits) << scaled.Gaps << " pixels of fill at the shape's edge and " << scaled.Cuts
+                      << " of pen outside it; unscaled " << unscaled.Gaps << " and " << unscaled.Cuts;
+
+    // A press at the screen's pixels on the track seeks to that place: at
+    // half the track's travel, half the clip.
+    OpenAndPlay("clip640-20s.avi");
+    const auto toScreen = [&](double x, double y) {
+        const QRect now = DeviceRect(Form1);
+        return QPoint(now.x() + int(x * Ratio()), now.y() + int(y * Ratio()));
+    };
+    const int travel = Form1->Shape1->Width() - Form1->Shape2->Width();
+    ASSERT_EQ(XMoveTo(toScreen(Form1->Shape1->Left() + travel / 2.0 + 0.5, Form1->Shape1->Top() + 4.5)), 0);
+    ASSERT_EQ(XDo({"click", "1"}), 0);
+    const int half = Form1->MediaLength / 2;
+    EXPECT_TRUE(WaitUntil([&] { return std::abs(Form1->MediaPlayer1->Position() - half) <= 25; }))
+        << "at " << Form1->MediaPlayer1->Position() << " of " << Form1->MediaLength;
+    // A click on the pause picture pauses.
+    ASSERT_EQ(XMoveTo(toScreen(Form1->Image4->Left() + 5.5, Form1->Image4->Top() + 5.5)), 0);
+    ASSERT_EQ(XDo({"click", "1"}), 0);
+    EXPECT_TRUE(WaitUntil([] { return Form1->MediaPlayer1->Mode() == orvo::MediaMode::Paused; }));
+    Form1->SpeedButton4Click(nullptr);
+}
+
+// Every control of a dialog and every item of the menu lies inside its
+// window, and the window inside the screen, at the screen's own pixels.
+void ExpectWhole(QWidget* window, const char* what) {
+    const QRect screen(QPoint(0, 0), QGuiApplication::primaryScreen()->geometry().size() * Ratio());
+    const QRect at = DeviceRect(window);
+    EXPECT_TRUE(screen.contains(at)) << what << " reaches off the screen";
+    EXPECT_EQ(at.size(), DeviceSize(window->size())) << what;
+    for (QWidget* child : window->findChildren<QWidget*>()) {
+        if (!child->isVisible() || child->isWindow()) continue;
+        const QRect r(child->mapTo(window, QPoint(0, 0)), child->size());
+        EXPECT_TRUE(window->rect().contains(r)) << what << ": " << child->metaObject()->className() << " cut";
+    }
+}
+
+TEST(Dialogs, TheFileInformationDialogAndTheMenuAreWhole) {
+    if (!OnX()) GTEST_SKIP() << "read from the X server";
+    OnModal<QWidget>([](QWidget* dialog) {
+        EXPECT_TRUE(WaitExposed(dialog));
+        QImage shown;
+        EXPECT_TRUE(WaitUntil([&] {
+            shown = RootPixels(DeviceRect(dialog));
+            return !shown.isNull() && DeviceRect(dialog).isValid();
+        }));
+        ExpectWhole(dialog, "the file information dialog");
+        Shot(shown, QStringLiteral("dialog"));
+        if (auto* form = dynamic_cast<orvo::forms::Form*>(dialog)) form->Close();
+    });
+    Form2->N13->Click();
+
+    const QRect at = DeviceRect(Form1);
+    ASSERT_EQ(XMoveTo(at.topLeft() + QPoint(int(300 * Ratio()), int(50 * Ratio()))), 0);
+    ASSERT_EQ(XDo({"click", "3"}), 0);
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        return menu && menu->windowHandle() && menu->windowHandle()->isExposed();
+    })) << "no menu";
+    for (QAction* action : menu->actions())
+        EXPECT_TRUE(menu->rect().contains(menu->actionGeometry(action))) << action->text().toStdString();
+    ExpectWhole(menu, "the menu");
+    QImage shown;
+    ASSERT_TRUE(WaitUntil([&] {
+        shown = RootPixels(DeviceRect(menu));
+        return !shown.isNull() && qGray(shown.pixel(shown.width() / 2, shown.height() - 2)) > 0;
+    }));
+    Shot(shown, QStringLiteral("menu"));
+    menu->close();
 }
 
 int main(int argc, char** argv) { return RunTestsInApplication(argc, argv); }

@@ -99,6 +99,7 @@ public:
     // through. Kept to be built anew when the window moves to a screen of
     // another scale.
     void SetShape(WindowShape shape);
+    const WindowShape& Shape() const { return shape_; }
 
     // The control that has the focus when the form is shown.
     void SetActiveControl(QWidget* control);
