@@ -274,11 +274,20 @@ TEST(ControlWindow, ItsShapeFollowsItsPaintingAndClicksLandOnThePictureDrawnTher
                       QWidget::DrawWindowBackground | QWidget::DrawChildren | QWidget::IgnoreMask);
         return painted;
     };
-    // The unscaled window's own slivers and antialiased rims are the design's;
-    // a scaled one may have as many, in proportion, and no more.
+    // The unscaled window's own slivers and antialiased rims are the design's:
+    // its fill at the shape's edge read from the skin's reference screenshot
+    // (on a black root), its pen outside the shape from its unscaled
+    // painting. A scaled window may have as many, in proportion, and no more.
+    const QImage reference =
+        QImage(QStringLiteral(ORVO_SOURCE_DIR "/tests/Orvo/reference/main-start.png")).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(reference.size(), QSize(423, 194));
     const QImage painted1 = paint(1.0);
     const QRegion shape1 = Form1->Shape().At(1.0);
-    const Misfit unscaled = misfit(painted1, painted1, [&](int x, int y) { return shape1.contains(QPoint(x, y)); });
+    Misfit unscaled;
+    unscaled.Gaps = misfit(reference, reference, [&](int x, int y) {
+        return reference.rect().contains(x, y) && (reference.pixel(x, y) & 0xffffff) != 0;
+    }).Gaps;
+    unscaled.Cuts = misfit(painted1, painted1, [&](int x, int y) { return shape1.contains(QPoint(x, y)); }).Cuts;
     const QImage painted = paint(Ratio());
     QImage shown;
     Misfit scaled;
@@ -289,7 +298,7 @@ TEST(ControlWindow, ItsShapeFollowsItsPaintingAndClicksLandOnThePictureDrawnTher
             return x >= 0 && y >= 0 && x < shown.width() && y < shown.height() &&
                    (shown.pixel(x, y) & 0xffffff) != magenta;
         });
-        return scaled.Cuts <= Ratio() * (unscaled.Cuts + 2) && scaled.Gaps <= 1.5 * Ratio() * unscaled.Gaps;
+        return scaled.Cuts <= Ratio() * (unscaled.Cuts + 2) && scaled.Gaps <= Ratio() * unscaled.Gaps;
     }, 5000);
     Shot(shown, QStringLiteral("control"));
     EXPECT_TRUE(fits) << scaled.Gaps << " pixels of fill at the shape's edge and " << scaled.Cuts

@@ -20,13 +20,43 @@ WindowShape& WindowShape::AddRectangle(int left, int top, int right, int bottom)
     return *this;
 }
 
+namespace {
+
+// The pixels whose centres lie in the ellipse inscribed in the box, drawn
+// in by half a pixel less one screen pixel all round: the figures are
+// painted that much inside their box, which shows once a client pixel is
+// several of the screen's.
+QRegion ScaledEllipse(const QRect& box, qreal ratio) {
+    const qreal inset = (ratio - 1) / 2;
+    const qreal cx = box.x() + box.width() / 2.0, cy = box.y() + box.height() / 2.0;
+    const qreal rx = box.width() / 2.0 - inset, ry = box.height() / 2.0 - inset;
+    QRegion ellipse;
+    if (rx <= 0 || ry <= 0) return ellipse;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        const qreal dy = (y + 0.5 - cy) / ry;
+        if (dy * dy >= 1) continue;
+        const qreal half = rx * std::sqrt(1 - dy * dy);
+        const int left = int(std::ceil(cx - half - 0.5));
+        const int right = int(std::floor(cx + half - 0.5));
+        if (right >= left) ellipse += QRect(left, y, right - left + 1, 1);
+    }
+    return ellipse;
+}
+
+}  // namespace
+
 QRegion WindowShape::At(qreal ratio) const {
     const auto scaled = [ratio](int edge) { return qRound(edge * ratio); };
     QRegion shape;
     for (const Figure& f : figures_) {
         const QRect box(QPoint(scaled(f.Left), scaled(f.Top)),
                         QPoint(scaled(f.Right) - 1, scaled(f.Bottom) - 1));
-        shape += QRegion(box, f.Ellipse ? QRegion::Ellipse : QRegion::Rectangle);
+        if (!f.Ellipse)
+            shape += box;
+        else if (ratio == 1.0)
+            shape += QRegion(box, QRegion::Ellipse);
+        else
+            shape += ScaledEllipse(box, ratio);
     }
     return shape;
 }
