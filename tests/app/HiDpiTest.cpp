@@ -28,6 +28,7 @@
 #include "Orvo/Orvo.h"
 #include "SubScreen/SubScreen.h"
 #include "platform/forms/Forms.h"
+#include "platform/forms/Menu.h"
 #include "platform/media/VideoSurface.h"
 #include "support/AppHarness.h"
 #include "support/FrameCode.h"
@@ -324,8 +325,9 @@ TEST(ControlWindow, ItsShapeFollowsItsPaintingAndClicksLandOnThePictureDrawnTher
     Form1->SpeedButton4Click(nullptr);
 }
 
-// Every control of a dialog and every item of the menu lies inside its
-// window, and the window inside the screen, at the screen's own pixels.
+// Every control of a dialog that shows in it and every item of the menu
+// lies inside its window, and the window inside the screen, at the
+// screen's own pixels.
 void ExpectWhole(QWidget* window, const char* what) {
     const QRect screen(QPoint(0, 0), QGuiApplication::primaryScreen()->geometry().size() * Ratio());
     const QRect at = DeviceRect(window);
@@ -334,24 +336,57 @@ void ExpectWhole(QWidget* window, const char* what) {
     for (QWidget* child : window->findChildren<QWidget*>()) {
         if (!child->isVisible() || child->isWindow()) continue;
         const QRect r(child->mapTo(window, QPoint(0, 0)), child->size());
+        // Controls the design keeps wholly outside a window (the settings
+        // dialog's cue lists) are never seen, so never cut.
+        if (!window->rect().intersects(r)) continue;
         EXPECT_TRUE(window->rect().contains(r)) << what << ": " << child->metaObject()->className() << " cut";
     }
 }
 
-TEST(Dialogs, TheFileInformationDialogAndTheMenuAreWhole) {
-    if (!OnX()) GTEST_SKIP() << "read from the X server";
-    OnModal<QWidget>([](QWidget* dialog) {
+// Checks the modal window that comes while show runs, and closes it.
+template <class Window>
+void ExpectWholeWhenShown(const std::function<void()>& show, const QString& shot, const char* what) {
+    const auto done = OnModal<Window>([&](Window* dialog) {
         EXPECT_TRUE(WaitExposed(dialog));
         QImage shown;
         EXPECT_TRUE(WaitUntil([&] {
             shown = RootPixels(DeviceRect(dialog));
-            return !shown.isNull() && DeviceRect(dialog).isValid();
-        }));
-        ExpectWhole(dialog, "the file information dialog");
-        Shot(shown, QStringLiteral("dialog"));
-        if (auto* form = dynamic_cast<orvo::forms::Form*>(dialog)) form->Close();
+            return !shown.isNull();
+        })) << what;
+        ExpectWhole(dialog, what);
+        if (!shot.isEmpty()) Shot(shown, shot);
+        if (auto* form = dynamic_cast<orvo::forms::Form*>(dialog))
+            form->Close();
+        else
+            dialog->close();
     });
-    Form2->N13->Click();
+    show();
+    EXPECT_TRUE(WaitUntil([&] { return *done && !QApplication::activeModalWidget(); })) << what << " did not come";
+}
+
+TEST(Dialogs, TheDialogsAndTheMenuAreWhole) {
+    if (!OnX()) GTEST_SKIP() << "read from the X server";
+    const struct {
+        orvo::forms::MenuItem* Item;
+        const char* Shot;
+        const char* What;
+    } dialogs[] = {
+        {Form2->N13, "dialog", "the file information dialog"},
+        {Form2->N9, "about", "the about box"},
+        {Form2->N14, "playlist", "the playlist window"},
+        {Form2->N16, "subtitles", "the subtitle settings dialog"},
+    };
+    for (const auto& d : dialogs)
+        ExpectWholeWhenShown<QWidget>([&] { d.Item->Click(); }, QString::fromLatin1(d.Shot), d.What);
+
+    // The open dialog, from a click at the screen's pixels on the folder picture.
+    const QRect control = DeviceRect(Form1);
+    const QPoint folder(control.x() + int((Form1->Image7->Left() + 8.5) * Ratio()),
+                        control.y() + int((Form1->Image7->Top() + 5.5) * Ratio()));
+    ExpectWholeWhenShown<QFileDialog>([&] {
+        ASSERT_EQ(XMoveTo(folder), 0);
+        ASSERT_EQ(XDo({"click", "1"}), 0);
+    }, QStringLiteral("open"), "the open dialog from the folder picture");
 
     const QRect at = DeviceRect(Form1);
     ASSERT_EQ(XMoveTo(at.topLeft() + QPoint(int(300 * Ratio()), int(50 * Ratio()))), 0);
