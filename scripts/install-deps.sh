@@ -5,9 +5,11 @@ set -euo pipefail
 PACKAGES=(
   g++ cmake make pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
-  libmpv-dev libxcb1-dev libxcb-shm0-dev libxcb-screensaver0-dev
+  libmpv-dev libxcb1-dev libxcb-shm0-dev libxcb-screensaver0-dev libxcb-shape0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-utils openbox metacity
+  # xrdb: the scaled-screen tests set Xft.dpi on their own server.
+  x11-xserver-utils
   pulseaudio pulseaudio-utils
   weston xwayland qt6-wayland
   dbus-daemon at-spi2-core

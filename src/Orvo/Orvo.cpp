@@ -2,7 +2,6 @@
 
 #include "platform/forms/Accessible.h"
 
-#include <QRegion>
 #include <cctype>
 #include <cstring>
 
@@ -51,14 +50,6 @@ SpeedButton* MakeHiddenButton(QWidget* parent, int left, int top, int width, int
     b->SetVisible(false);
     b->SetEnabled(false);
     return b;
-}
-
-QRegion Ellipse(int left, int top, int right, int bottom) {
-    return QRegion(left, top, right - left, bottom - top, QRegion::Ellipse);
-}
-
-QRegion Rectangle(int left, int top, int right, int bottom) {
-    return QRegion(left, top, right - left, bottom - top);
 }
 
 // Tells the listener once the handler is done, however it ends.
@@ -195,16 +186,16 @@ void TForm1::NameControls() {
 
 void TForm1::FormCreate(QObject*) {
     OverControl = false;
-    QRegion shape = Ellipse(0, 0, 100, 100);
-    shape += Rectangle(50, 30, 401, 70);
-    shape += Rectangle(390, 40, 400, 60);
-    shape += Rectangle(195, 17, 288, 32);
-    shape += Ellipse(1, 1, 23, 23);
-    shape += Ellipse(83, 9, 107, 33);
-    shape += Ellipse(88, 68, 110, 90);
-    shape += Ellipse(105, 68, 127, 90);
-    shape += Ellipse(121, 68, 143, 90);
-    SetShape(shape);
+    SetShape(WindowShape()
+                 .AddEllipse(0, 0, 100, 100)
+                 .AddRectangle(50, 30, 401, 70)
+                 .AddRectangle(390, 40, 400, 60)
+                 .AddRectangle(195, 17, 288, 32)
+                 .AddEllipse(1, 1, 23, 23)
+                 .AddEllipse(83, 9, 107, 33)
+                 .AddEllipse(88, 68, 110, 90)
+                 .AddEllipse(105, 68, 127, 90)
+                 .AddEllipse(121, 68, 143, 90));
     FullScreen = false;
     MediaPlayer1->SetTimeFormat(orvo::TimeFormat::Milliseconds);
 }

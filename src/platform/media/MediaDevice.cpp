@@ -244,6 +244,8 @@ void MediaDevice::SetDisplay(QWidget* panel) {
         surface_->setParent(panel);
     else
         surface_ = new VideoSurface(panel);
+    connect(surface_, &VideoSurface::DeviceSizeChanged, this, &MediaDevice::PlaceSurface,
+            Qt::UniqueConnection);
     AttachSurfaceWindow();
     PlaceSurface();
     ShowLatestFrame();
@@ -981,7 +983,8 @@ void MediaDevice::ShowLatestFrame() {
 void MediaDevice::PlaceSurface() {
     const bool picture = open_ && hasVideo_;
     if (renderer_)
-        renderer_->SetTargetSize(picture ? QSize(rect_.Right, rect_.Bottom) : QSize());
+        renderer_->SetTargetSize(picture && surface_ ? surface_->DeviceSize(QSize(rect_.Right, rect_.Bottom))
+                                                     : QSize());
     if (!surface_)
         return;
     if (picture) {
