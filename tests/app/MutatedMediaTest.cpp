@@ -28,6 +28,7 @@
 #include <map>
 #include <mutex>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -155,6 +156,20 @@ struct Outcome {
     qint64 seekMs = 0;    // the press on the track, seek and play included
 };
 
+// What a damaged file may be refused for: the causes of the open's box
+// that say what is wrong with the file.
+const std::set<std::string> kClearCauses = {kNotMedia, kNothing, kUnreadable, kDamaged,
+                                            "это не видео- или аудиофайл"};
+
+// The cause an open's box for the file gives; the whole text when it is not
+// such a box.
+std::string CauseIn(const std::string& box, const std::string& path) {
+    const std::string named = OpenErrorText(path, "");
+    const std::string head = named.substr(0, named.size() - 1);  // up to the cause
+    if (box.rfind(head, 0) != 0 || box.back() != '.') return box;
+    return box.substr(head.size(), box.size() - head.size() - 1);
+}
+
 // Plays on until the position has moved that many seconds, the file has
 // ended, or it has had its chance; true when it moved at all.
 bool PlayAbout(double seconds) {
@@ -200,7 +215,7 @@ protected:
 
     // One copy through the program, then a good clip: what it showed, and
     // that nothing else happened on the way.
-    void Check(const Copy& c) {
+    Outcome Check(const Copy& c) {
         SCOPED_TRACE(c.Label() + " (" + c.what + "): " + c.file);
         std::fprintf(stderr, "[ COPY     ] row %zu: %s | %s\n", c.row, c.file.c_str(), c.Label().c_str());
         std::fflush(stderr);
@@ -216,16 +231,14 @@ protected:
                      !o.boxes.empty() ? o.boxes[0].c_str()
                      : o.moved        ? "played"
                                       : "opened, the position never moved");
-        ASSERT_LE(o.boxes.size(), 1u) << "more than one box";
+        EXPECT_LE(o.boxes.size(), 1u) << "more than one box";
         if (!o.boxes.empty()) {
-            const std::string named = OpenErrorText(c.file, "");
             const std::string& box = o.boxes[0];
-            EXPECT_EQ(box.substr(0, named.size() - 1), named.substr(0, named.size() - 1))
-                << "not the open's box: " << box;
-            EXPECT_EQ(box.find(kNoAnswer), std::string::npos) << "the engine hung on the open";
+            const std::string cause = CauseIn(box, c.file);
+            EXPECT_NE(cause, kNoAnswer) << "the engine hung on the open";
+            EXPECT_TRUE(kClearCauses.count(cause)) << "not one of the open's clear boxes: " << box;
             EXPECT_FALSE(o.opened) << "an error box, yet the file is open";
-            const std::size_t cause = box.find("»: ");
-            ++tally_[cause == std::string::npos ? box : box.substr(cause + std::strlen("»: "))];
+            ++tally_[cause];
         } else {
             EXPECT_TRUE(o.opened);
             ++tally_[o.moved ? "played" : "opened, the position never moved"];
@@ -240,6 +253,7 @@ protected:
         EXPECT_EQ(ErrorTexts(), std::vector<std::string>{}) << "the good clip after it";
         EXPECT_TRUE(Form1->MediaPlayer1->IsOpen());
         watchdog_->End();
+        return o;
     }
 
     void CheckAll(const std::vector<Copy>& copies) {
@@ -270,6 +284,45 @@ TEST_F(MutatedMedia, DamagedCopiesOfTheLibraryEachPlayOrShowOneBox) {
                                             unsigned(std::stoul(Environment("ORVO_MUTATIONS_SAMPLE_SEED", "1"))));
     std::cout << "[ NOTE     ] " << copies.size() << " of " << all.size() << " copies in " << folder << "\n";
     CheckAll(copies);
+}
+
+// Copies that found a fault, remade by the script from the clips with the
+// mutation and seed that found them, and what each does now: the cause of
+// its box, or empty where it plays.
+struct Found {
+    const char* source;  // under the clips' folder
+    const char* kind;
+    int seed;
+    const char* fault;   // what it did
+    std::string now;
+};
+
+const Found kFound[] = {
+    {"formats/ogg.ogv", "huge", 16,
+     "theora.FMBH=8000, a picture 262144 rows high that the decoder refuses, with good sound: the "
+     "box read \"ошибка воспроизведения (something happened)\"",
+     kDamaged},
+};
+
+TEST_F(MutatedMedia, CopiesThatFoundFaultsDoWhatTheyShould) {
+    TempDir made("orvo-mutated");
+    for (const Found& f : kFound) {
+        SCOPED_TRACE(f.fault);
+        const std::string file = made.At(std::string(f.kind) + "-" + std::to_string(f.seed) + "-" +
+                                         std::filesystem::path(f.source).filename().string());
+        QProcess script;
+        script.start(ORVO_PYTHON, {ORVO_SOURCE_DIR "/scripts/make-mutations.py", "--one",
+                                   QString::fromStdString(Clip(f.source)), f.kind, QString::number(f.seed),
+                                   QString::fromStdString(file)});
+        ASSERT_TRUE(script.waitForFinished(60000));
+        ASSERT_EQ(script.exitCode(), 0) << script.readAllStandardError().toStdString();
+        const std::string what = script.readAllStandardOutput().trimmed().toStdString();
+        const Outcome o = Check({0, file, f.source, f.kind, std::to_string(f.seed), "-", what});
+        if (f.now.empty())
+            EXPECT_TRUE(o.boxes.empty() && o.moved) << "does not play";
+        else
+            EXPECT_EQ(o.boxes, std::vector<std::string>{OpenErrorText(file, f.now)});
+    }
 }
 
 }  // namespace

@@ -24,6 +24,7 @@ inline const std::string kNotRegular = "это не обычный файл";
 inline const std::string kNoAccess = "нет доступа к файлу";
 inline const std::string kNothing = "в файле нет ни изображения, ни звука, которые можно воспроизвести";
 inline const std::string kUnreadable = "файл не читается";
+inline const std::string kDamaged = "файл повреждён: воспроизвести его не удаётся";
 // The device gave up waiting for the engine: a hang, bounded.
 inline const std::string kNoAnswer = "устройство не отвечает";
 
