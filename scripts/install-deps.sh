@@ -11,7 +11,7 @@ PACKAGES=(
   pulseaudio pulseaudio-utils
   weston xwayland qt6-wayland
   dbus-daemon
-  ffmpeg
+  ffmpeg python3
   fonts-dejavu-core fonts-dejavu-extra fonts-liberation
   desktop-file-utils
   # The Debian package and its checks (scripts/test-package.sh).
