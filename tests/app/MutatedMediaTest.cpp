@@ -22,7 +22,6 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -227,21 +226,19 @@ protected:
             EXPECT_EQ(watch.Children(), std::vector<std::string>{});
             EXPECT_EQ(NetworkSockets(), std::vector<std::string>{});
         }
-        std::fprintf(stderr, "[ RESULT   ] %s\n",
-                     !o.boxes.empty() ? o.boxes[0].c_str()
-                     : o.moved        ? "played"
-                                      : "opened, the position never moved");
+        // What became of it, in a word: its box's cause, or whether it played.
+        const std::string result = !o.boxes.empty() ? CauseIn(o.boxes[0], c.file)
+                                   : o.moved        ? "played"
+                                                    : "opened, the position never moved";
+        std::fprintf(stderr, "[ RESULT   ] %s\n", result.c_str());
+        ++tally_[result];
         EXPECT_LE(o.boxes.size(), 1u) << "more than one box";
         if (!o.boxes.empty()) {
-            const std::string& box = o.boxes[0];
-            const std::string cause = CauseIn(box, c.file);
-            EXPECT_NE(cause, kNoAnswer) << "the engine hung on the open";
-            EXPECT_TRUE(kClearCauses.count(cause)) << "not one of the open's clear boxes: " << box;
+            EXPECT_NE(result, kNoAnswer) << "the engine hung on the open";
+            EXPECT_TRUE(kClearCauses.count(result)) << "not one of the open's clear boxes: " << o.boxes[0];
             EXPECT_FALSE(o.opened) << "an error box, yet the file is open";
-            ++tally_[cause];
         } else {
             EXPECT_TRUE(o.opened);
-            ++tally_[o.moved ? "played" : "opened, the position never moved"];
         }
         // The device's own wait for a seek is 10 s: a press that took as
         // long waited out an engine that did not answer.
