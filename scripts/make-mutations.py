@@ -461,7 +461,9 @@ def make_one(source, kind, seed, donor, out):
 
 
 def find_inputs(roots, skip_rotated):
-    """(path, shown name, format) of every readable media file, in a fixed order."""
+    """(path, shown name, format) of every readable media file, in a fixed order.
+    A file is shown by its path under its folder, under the folder's own name
+    when there are several."""
     found = []
     for root in roots:
         root = os.path.abspath(root)
@@ -475,7 +477,10 @@ def find_inputs(roots, skip_rotated):
             info = probe(path)
             if info is None or (skip_rotated and info[1]):
                 continue
-            found.append((path, os.path.relpath(path, base), info[0]))
+            shown = os.path.relpath(path, base)
+            if len(roots) > 1:
+                shown = os.path.join(os.path.basename(root.rstrip("/")), shown)
+            found.append((path, shown, info[0]))
     return found
 
 
