@@ -11,9 +11,11 @@ PACKAGES=(
   pulseaudio pulseaudio-utils
   weston xwayland qt6-wayland
   dbus-daemon
-  ffmpeg python3
+  ffmpeg
   fonts-dejavu-core fonts-dejavu-extra fonts-liberation
   desktop-file-utils
+  # The damaged copies of the test encodes (scripts/make-mutations.py).
+  python3
   # The Debian package and its checks (scripts/test-package.sh).
   dpkg-dev appstream man-db file debootstrap
 )
