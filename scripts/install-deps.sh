@@ -16,6 +16,8 @@ PACKAGES=(
   ffmpeg
   fonts-dejavu-core fonts-dejavu-extra fonts-liberation
   desktop-file-utils
+  # The damaged copies of the test encodes (scripts/make-mutations.py).
+  python3
   # The Debian package and its checks (scripts/test-package.sh).
   dpkg-dev appstream man-db file debootstrap
 )

@@ -139,6 +139,10 @@ std::string EngineCause(int error) {
         return "в файле нет ни изображения, ни звука, которые можно воспроизвести";
     case MPV_ERROR_LOADING_FAILED:
         return "файл не читается";
+    // The engine ends a file whose picture cannot be decoded with this, even
+    // when its sound could be: a damaged picture track, as in a cut download.
+    case MPV_ERROR_GENERIC:
+        return "файл повреждён: воспроизвести его не удаётся";
     case MPV_ERROR_AO_INIT_FAILED:
     case MPV_ERROR_VO_INIT_FAILED:
         return "не удаётся вывести изображение или звук";
