@@ -27,8 +27,8 @@ QPoint PictureCentre() {
     return panel->mapToGlobal(panel->rect().center());
 }
 
-// Half-way between the screen's top and the picture's top edge.
-QPoint TopMargin() { return Form2->mapToGlobal(QPoint(Form2->width() / 2, Form2->Panel1->y() / 2)); }
+// Half-way between the screen's left edge and the picture's.
+QPoint SideMargin() { return Form2->mapToGlobal(QPoint(Form2->Panel1->x() / 2, Form2->height() / 2)); }
 
 // What the state the click leaves looks like.
 struct After {
@@ -118,17 +118,19 @@ TEST(VideoClick, OnThePictureTogglesPauseAndBringsTheSubtitlesForward) {
 }
 
 TEST(VideoClick, InFullScreenThePictureAndTheMarginBothToggle) {
-    StartPlaying("fit-1920x1080.avi");   // margins above and below on any screen here
+    // A 4:3 clip of 20 s on the 16:10 screen this test runs on: margins left
+    // and right, and still playing however long the machine takes.
+    StartPlaying("clip320-20s.avi");
     Form2->N7->Click();
     const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
     ASSERT_TRUE(WaitUntil([&] { return x::Settled(Form2, QRect(QPoint(0, 0), screen)); }));
-    ASSERT_GT(Form2->Panel1->y(), 1);
+    ASSERT_GT(Form2->Panel1->x(), 1);
     const After marginResumed{"Игра", "Пауза", true, MediaMode::Playing, false};
     const After marginPaused{"Пауза", "Дальше", false, MediaMode::Paused, false};
     const Click clicks[] = {
         {"picture, playing", PictureCentre, kPaused},
-        {"margin, paused", TopMargin, marginResumed},
-        {"margin, playing", TopMargin, marginPaused},
+        {"margin, paused", SideMargin, marginResumed},
+        {"margin, playing", SideMargin, marginPaused},
         {"picture, paused", PictureCentre, kResumed},
     };
     for (const Click& c : clicks) ClickAndCheck(c);

@@ -129,9 +129,10 @@ TEST(RealDrop, AClipDroppedOnAnyPlaybackWindowOpensAndPlays) {
         const char* clip;
     };
     const Case cases[] = {
-        {"the control window's bar", [] { return Form1->mapToGlobal(QPoint(300, 40)); }, "clip320.mpg"},
-        {"the picture", [] { return CentreOf(Form2); }, "clip640.avi"},
-        {"the subtitle window", [] { ShowSubtitleWindow(); return CentreOf(Form6); }, "clip320.avi"},
+        // Clips long enough to be still playing when they are looked at on a busy machine.
+        {"the control window's bar", [] { return Form1->mapToGlobal(QPoint(300, 40)); }, "clip640-20s.avi"},
+        {"the picture", [] { return CentreOf(Form2); }, "clip320-20s.avi"},
+        {"the subtitle window", [] { ShowSubtitleWindow(); return CentreOf(Form6); }, "clip640-20s.avi"},
     };
     for (const Case& c : cases) {
         const QPoint at = c.at();
@@ -202,8 +203,8 @@ TEST(RealDrop, ABadFileGetsOneErrorBoxAndTheProgramRunsOn) {
         EXPECT_TRUE(Form5->SubtitlesOn) << c.what;
     }
     // And it runs on: the next good drop plays.
-    ASSERT_EQ(DragAndDrop({Clip("clip320.mpg")}, CentreOf(Form2)), "copy");
-    PlayingFrom(Clip("clip320.mpg"), "after the bad drops");
+    ASSERT_EQ(DragAndDrop({Clip("clip320-20s.avi")}, CentreOf(Form2)), "copy");
+    PlayingFrom(Clip("clip320-20s.avi"), "after the bad drops");
     Form1->SpeedButton4->Click();
 }
 
