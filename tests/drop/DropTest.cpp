@@ -58,12 +58,12 @@ std::string DragAndDrop(const std::vector<std::string>& files, QPoint to, std::o
     // told the drag is over it.
     SeenPointer& seen = SeenPointer::Get();
     // XDND answers each position before the next: a little nudge at the
-    // target makes sure the last one was ours.
+    // target makes sure the last one the program was told of is there.
     const auto reach = [&](QPoint from, QPoint target) {
-        const int movesBefore = seen.dragMoves;
+        seen.lastDrag = {-1, -1};
         for (int i = 1; i <= 8; ++i) XMoveTo(from + (target - from) * i / 8);
         return WaitFor([&] {
-            if (seen.dragMoves > movesBefore) return true;
+            if ((seen.lastDrag - target).manhattanLength() <= 1) return true;
             XMoveTo(QCursor::pos() == target ? target + QPoint(1, 0) : target);
             return false;
         });
@@ -75,6 +75,8 @@ std::string DragAndDrop(const std::vector<std::string>& files, QPoint to, std::o
     } else {
         over = reach(kSourceCentre, to);
     }
+    // The program's answer to that position goes out before the release.
+    QGuiApplication::sync();
     const int dropsBefore = seen.drops;
     XDo({"mouseup", "1"});
     if (!over) return "the drag never reached the target";
@@ -119,6 +121,10 @@ void ShowSubtitleWindow() {
 }  // namespace
 
 TEST(RealDrop, AClipDroppedOnAnyPlaybackWindowOpensAndPlays) {
+    // The main window clear of a 640 x 480 picture, whose frame number is
+    // read off the screen whichever window a window manager puts in front.
+    Form1->move(590, 500);
+    ASSERT_TRUE(WaitUntil([] { return x::Settled(Form1, QRect(590, 500, 423, 194)); }));
     // The video window first comes with a play.
     OpenFile(Clip("clip320.avi"));
     Form1->Image3->Click();

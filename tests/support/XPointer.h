@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QWindow>
 #include <QDropEvent>
 
 #include "support/GuiTest.h"
@@ -27,7 +28,8 @@ public:
         return *seen;
     }
 
-    QPoint last{-1, -1};   // global
+    QPoint last{-1, -1};      // global
+    QPoint lastDrag{-1, -1};  // where a drag from another program was last over us, global
     int presses = 0, releases = 0, dragMoves = 0, drops = 0;
 
     bool eventFilter(QObject* watched, QEvent* e) override {
@@ -47,6 +49,7 @@ public:
         }
         case QEvent::DragEnter:
         case QEvent::DragMove:
+            lastDrag = static_cast<QWindow*>(watched)->mapToGlobal(static_cast<QDropEvent*>(e)->position().toPoint());
             ++dragMoves;
             break;
         case QEvent::Drop:
