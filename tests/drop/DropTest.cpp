@@ -104,10 +104,14 @@ void PlayingFrom(const std::string& clip, const std::string& what) {
     EXPECT_EQ(Form1->CurrentFileName, clip) << what;
     EXPECT_EQ(Form1->Label2->Caption(), "Игра") << what;
     EXPECT_EQ(Form1->MediaPlayer1->Mode(), orvo::MediaMode::Playing) << what;
-    // The picture of the dropped clip runs on the video window.
+    // The picture of the dropped clip runs on the video window. A picture
+    // caught half-way through the window's resize can read as any number:
+    // only frames of the clip count.
+    const int length = Form1->MediaLength;
+    const auto frameOfTheClip = [length] { const int f = ShownFrame(); return f < length ? f : -1; };
     int first = -1;
-    EXPECT_TRUE(WaitUntil([&] { return (first = ShownFrame()) >= 0; })) << what;
-    EXPECT_TRUE(WaitUntil([&] { return ShownFrame() > first; })) << what;
+    EXPECT_TRUE(WaitUntil([&] { return (first = frameOfTheClip()) >= 0; })) << what;
+    EXPECT_TRUE(WaitUntil([&] { return frameOfTheClip() > first; })) << what;
 }
 
 // The subtitle window, shown where a drop can reach it.
