@@ -363,7 +363,7 @@ void TForm1::FormDropFiles(QObject* Sender, const std::vector<std::string>& Path
     const std::string* media = nullptr;
     for (const std::string& path : Paths) {
         if (IsSubtitleFile(path)) {
-            Form5->LoadSubtitleFile(path);
+            Form5->LoadDroppedSubtitleFile(path);
             Form5->Button1Click(Sender);
         } else if (!media) {
             media = &path;

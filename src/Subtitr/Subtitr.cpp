@@ -101,6 +101,17 @@ void TForm5::Button2Click(QObject*) {
 }
 
 void TForm5::LoadSubtitleFile(const std::string& path) {
+    ClearCueStore(path);
+    StoreCues(orvo::ReadFileForLoad(path, 4));
+}
+
+void TForm5::LoadDroppedSubtitleFile(const std::string& path) {
+    std::string bytes = orvo::ReadFileForLoad(path, 4);
+    ClearCueStore(path);
+    StoreCues(std::move(bytes));
+}
+
+void TForm5::ClearCueStore(const std::string& path) {
     ListBox1->Clear();
     ListBox2->Clear();
     ListBox3->Clear();
@@ -108,7 +119,10 @@ void TForm5::LoadSubtitleFile(const std::string& path) {
     Button1->SetEnabled(true);
     Edit1->SetText(path);
     ResetCueErrorReport();
-    orvo::CueStores cues = orvo::LoadCueStores(orvo::SharedBytes::Adopt(orvo::ReadFileForLoad(path, 4)));
+}
+
+void TForm5::StoreCues(std::string bytes) {
+    orvo::CueStores cues = orvo::LoadCueStores(orvo::SharedBytes::Adopt(std::move(bytes)));
     ListBox1->Assign(std::move(cues.Lines));
     ListBox2->Assign(std::move(cues.Starts));
     ListBox3->Assign(std::move(cues.Ends));

@@ -41,10 +41,16 @@ public:
     void Button4Click(QObject* Sender);
     void Button5Click(QObject* Sender);
 
-    // What "Из файла" does once its dialog has given a path.
+    // What "Из файла" does once its dialog has given a path: the store is
+    // emptied first, also when the file then cannot be read.
     void LoadSubtitleFile(const std::string& path);
+    // A subtitle file dropped on a playback window: read whole before
+    // anything changes, so a file that cannot be read keeps the cues there were.
+    void LoadDroppedSubtitleFile(const std::string& path);
 
 private:
+    void ClearCueStore(const std::string& path);
+    void StoreCues(std::string bytes);
     void KeepSampleSize();
 };
 
