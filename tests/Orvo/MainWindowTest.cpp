@@ -113,7 +113,9 @@ TEST(MainWindow, DragRuleFollowsWhereThePointerCameFrom) {
             ASSERT_TRUE(WaitUntil([] { return !x::Viewable(static_cast<xcb_window_t>(Form6->winId())); })) << what;
             ASSERT_TRUE(XMoveSeen(G(QPoint(250, 48)))) << what;
             Form1->OverControl = false;
-            if (origin.control) ASSERT_TRUE(XMoveSeen(G(origin.control))) << what;
+            if (origin.control) {
+                ASSERT_TRUE(XMoveSeen(G(origin.control))) << what;
+            }
             // The origin's own effect, then the move onto the landing control (which may change it).
             const bool after = landing.move == OnMove::Keeps ? origin.setsOverControl : landing.move == OnMove::Sets;
             ASSERT_TRUE(XMoveSeen(G(landing.at))) << what;
@@ -172,7 +174,9 @@ TEST(MainWindow, PicturesRunTheirCommandsWhereTheyAreShown) {
         EXPECT_EQ(Form1->Label2->Caption(), c.status) << c.name;
         EXPECT_EQ(Form1->MediaPlayer1->Mode(), c.mode) << c.name;
         EXPECT_EQ(Form1->pos(), place) << c.name;
-        if (c.mode == MediaMode::Playing) EXPECT_TRUE(Form2->isVisible()) << c.name;
+        if (c.mode == MediaMode::Playing) {
+            EXPECT_TRUE(Form2->isVisible()) << c.name;
+        }
     }
     // The status word, pressed after a picture, is a click: the subtitle window shows.
     Form6->Hide();
