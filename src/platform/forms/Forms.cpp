@@ -213,7 +213,16 @@ void Form::Show() {
         Showing();
     }
     show();
+    MarkOwners();
     raise();
+}
+
+// After each showing, of either side: Qt has just deleted the mark, and an
+// owner without an X window until its first showing could not be named.
+void Form::MarkOwners() {
+    if (owner_) detail::SetTransientFor(this, owner_);
+    for (Form* f : AllForms())
+        if (f->owner_ == this && f->isVisible()) detail::SetTransientFor(f, this);
 }
 
 void Form::Hide() { hide(); }
@@ -324,6 +333,7 @@ void Form::showEvent(QShowEvent* e) {
     // The window exists now and is not yet mapped; Qt writes its own frame
     // hints only when it creates the window or its flags change.
     if (style_ == FormStyle::ToolWindow) detail::SetToolWindowHints(this, minimumSize() != maximumSize());
+    if (owner_) detail::SetOwnedWindowType(this);
     if (windowHandle()) windowHandle()->installEventFilter(this);
     if (OnShow) Dispatch([&] { OnShow(this); });
 }

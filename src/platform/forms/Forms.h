@@ -76,6 +76,12 @@ public:
     void SetFocus();
     bool Active() const;
 
+    // Keeps the form in front of owner wherever a window manager stacks
+    // the owner (its full-screen layer included), and out of the taskbar:
+    // the form is the owner's transient utility window. Raising the owner
+    // brings the form along; the focus stays the program's to give.
+    void SetOwner(Form* owner) { owner_ = owner; }
+
     // Where Show and ShowModal put the window: as laid out, or centred.
     void SetPosition(FormPosition position) { position_ = position; }
 
@@ -135,10 +141,12 @@ private:
     void PlaceOnShow();
     void Showing();
     void Exposed();
+    void MarkOwners();
 
     FormStyle style_;
     std::string caption_;
     FormPosition position_ = FormPosition::Designed;
+    QPointer<Form> owner_;
     QPointer<PopupMenu> menu_;  // the menu may go first: it belongs to another window
     QEventLoop* modalLoop_ = nullptr;
     QWidget* activeControl_ = nullptr;
