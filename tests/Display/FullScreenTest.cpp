@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QScreen>
+#include <iostream>
 
 #include "Display/Display.h"
 #include "Orvo/Orvo.h"
@@ -67,6 +68,13 @@ TEST(FullScreen, FitsByTruncatedQuotientsAndLeavesWithoutRestoring) {
     int checked = 0;
     for (const Row& row : rows) {
         if (Screen() != QSize(row.sw, row.sh)) continue;
+        // Metacity keeps a window that lies wholly on the screen there,
+        // shrinking it to the screen, so a picture larger than the screen
+        // never gets a window of its natural size under it.
+        if (x::WindowManager() == "Metacity" && (row.vw > row.sw || row.vh > row.sh)) {
+            std::cout << row.clip << ": not under metacity, which shrinks a window larger than the screen\n";
+            continue;
+        }
         ++checked;
         OpenAndPlay(row.clip);
         ASSERT_EQ(Form1->VideoWidth, row.vw) << row.clip;
@@ -174,7 +182,8 @@ xcb_window_t XWindow(QWidget* w) { return static_cast<xcb_window_t>(w->winId());
 ::testing::AssertionResult OnScreenInFront(QWidget* window) {
     if (!x::WindowManagerRoundTrip(XWindow(Form2))) return ::testing::AssertionFailure() << "no answer";
     ::testing::AssertionResult shown = ScreenShowsWindow(window);
-    WaitUntil([&] { return bool(shown = ScreenShowsWindow(window)); });
+    if (!WaitUntil([&] { return bool(shown = ScreenShowsWindow(window)); }))
+        ScreenArea(QRect(QPoint(0, 0), Screen())).save(x::ShotName(QStringLiteral("stacking-failed")));
     return shown;
 }
 

@@ -80,7 +80,7 @@ public:
     // the owner (its full-screen layer included), and out of the taskbar:
     // the form is the owner's transient utility window. Raising the owner
     // brings the form along; the focus stays the program's to give.
-    void SetOwner(Form* owner) { owner_ = owner; }
+    void SetOwner(Form* owner);
 
     // Where Show and ShowModal put the window: as laid out, or centred.
     void SetPosition(FormPosition position) { position_ = position; }
@@ -141,7 +141,7 @@ private:
     void PlaceOnShow();
     void Showing();
     void Exposed();
-    void MarkOwners();
+    void Mapped();
 
     FormStyle style_;
     std::string caption_;
@@ -152,6 +152,7 @@ private:
     QWidget* activeControl_ = nullptr;
     bool leftPressed_ = false;
     bool exposedSinceShow_ = false;
+    bool onScreen_ = false;
     // Where this form's last showing and focus request stand in the order
     // of all forms' requests.
     std::uint64_t shownAt_ = 0;

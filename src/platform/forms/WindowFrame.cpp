@@ -48,16 +48,6 @@ void SetToolWindowHints(QWidget* window, bool resizable) {
     xcb_flush(c);
 }
 
-void SetOwnedWindowType(QWidget* window) {
-    xcb_connection_t* c = HasXWindow(window) ? X11Connection() : nullptr;
-    if (!c) return;
-    // The first type the manager knows counts.
-    const xcb_atom_t types[] = {Atom(c, "_NET_WM_WINDOW_TYPE_UTILITY"), Atom(c, "_NET_WM_WINDOW_TYPE_NORMAL")};
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window->winId()),
-                        Atom(c, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 2, types);
-    xcb_flush(c);
-}
-
 void SetTransientFor(QWidget* window, QWidget* owner) {
     xcb_connection_t* c = HasXWindow(window) && HasXWindow(owner) ? X11Connection() : nullptr;
     if (!c) return;

@@ -33,14 +33,10 @@ MotifHints ToolWindowHints(bool resizable);
 // as "draw your defaults". Does nothing off X or before the window exists.
 void SetToolWindowHints(QWidget* window, bool resizable);
 
-// A window kept in front of another: its WM_TRANSIENT_FOR names the owner,
-// and its type is a utility window's, without which some managers (metacity)
-// keep a transient in front of its owner only within the owner's layer, not
-// in the full-screen one. Qt writes the transient mark only for dialogs and
-// tool windows and deletes it on every showing of any other window, so it
-// is written after the showing; the type before the window is mapped. Both
-// do nothing off X or while a window has no X window yet.
-void SetOwnedWindowType(QWidget* window);
+// Writes WM_TRANSIENT_FOR anew, naming owner: a window manager that took the
+// window in before the owner (a window shown before its owner) found no
+// window of its own by that name and reads the mark again only when it
+// changes. Does nothing off X or while either window has no X window yet.
 void SetTransientFor(QWidget* window, QWidget* owner);
 
 }  // namespace orvo::forms::detail
