@@ -14,6 +14,7 @@
 #include "support/GuiTest.h"
 #include "support/Screen.h"
 #include "support/SubtitleFiles.h"
+#include "support/SurfacePicture.h"
 #include "support/XWindows.h"
 
 using namespace orvo::test;
@@ -96,6 +97,9 @@ TEST(FullScreen, FitsByTruncatedQuotientsAndLeavesWithoutRestoring) {
         EXPECT_TRUE(WaitUntil([] { return FrameOnScreenOverThePanel() == Form1->MediaPlayer1->Position(); }))
             << row.clip << ": frame " << FrameOnScreenOverThePanel() << " on screen at "
             << Form1->MediaPlayer1->Position();
+        // Over the whole surface, not only where the last frame was drawn.
+        EXPECT_TRUE(WaitUntil([] { return PictureFills(ScreenOverSurface(Form1->MediaPlayer1->Surface())); }))
+            << row.clip << ": the picture does not fill the panel on screen";
 
         ToggleFullScreen();
         EXPECT_FALSE(Form1->FullScreen);
