@@ -180,17 +180,6 @@ namespace {
 
 xcb_window_t XWindow(QWidget* w) { return static_cast<xcb_window_t>(w->winId()); }
 
-// The screen shows the window once the window manager has handled all that
-// came before (it may lift another window over it only then) and the
-// window has painted what it was asked to.
-::testing::AssertionResult OnScreenInFront(QWidget* window) {
-    if (!x::WindowManagerRoundTrip(XWindow(Form2))) return ::testing::AssertionFailure() << "no answer";
-    ::testing::AssertionResult shown = ScreenShowsWindow(window);
-    if (!WaitUntil([&] { return bool(shown = ScreenShowsWindow(window)); }))
-        ScreenArea(QRect(QPoint(0, 0), Screen())).save(x::ShotName(QStringLiteral("stacking-failed")));
-    return shown;
-}
-
 void XClickAt(QPoint global) {
     ASSERT_EQ(XMoveTo(global), 0);
     ASSERT_EQ(XDo({"click", "1"}), 0);
@@ -214,19 +203,21 @@ TEST(FullScreenStacking, TheSubtitleWindowStaysInFrontOfTheVideoWindow) {
     Form5->Button1->Click();
     Form1->Image3->Click();
     ASSERT_TRUE(Form6->isVisible());
-    ASSERT_TRUE(WaitUntil([] { return Form6->Label1->Caption() == "Всё время" && Form6->geometry().bottom() + 1 == Form2->Height(); }));
-    EXPECT_TRUE(OnScreenInFront(Form6)) << "after play";
+    ASSERT_TRUE(WaitUntil([] {
+        return Form6->Label1->Caption() == "Всё время" && Form6->geometry().bottom() + 1 == Form2->Height();
+    }));
+    EXPECT_TRUE(WaitScreenShowsWindow(Form6)) << "after play";
 
     XClickAt(Form2->mapToGlobal(QPoint(Form2->width() / 2, Form2->height() / 3)));
     ASSERT_TRUE(WaitUntil([] { return Form1->Label2->Caption() == "Пауза"; }));
-    EXPECT_TRUE(OnScreenInFront(Form6)) << "after a click on the picture";
+    EXPECT_TRUE(WaitScreenShowsWindow(Form6)) << "after a click on the picture";
 
     for (const bool entering : {true, false}) {
         XKeyIn(Form2, "F11");
         ASSERT_TRUE(WaitUntil([&] { return Form1->FullScreen == entering; }));
         ASSERT_TRUE(VideoWindowAt(entering ? QRect(QPoint(0, 0), Screen()) : QRect(0, 0, 480, 640)));
         ASSERT_TRUE(WaitUntil([] { return Form6->geometry().bottom() + 1 == Form2->Height(); }));
-        EXPECT_TRUE(OnScreenInFront(Form6)) << (entering ? "after entering full screen" : "after leaving it");
+        EXPECT_TRUE(WaitScreenShowsWindow(Form6)) << (entering ? "after entering full screen" : "after leaving it");
     }
 
     // "Основная форма" brings the control window in front of the full-screen
@@ -238,13 +229,13 @@ TEST(FullScreenStacking, TheSubtitleWindowStaysInFrontOfTheVideoWindow) {
     const QRect panel = Form2->Panel1->geometry();
     ASSERT_GT(panel.left(), 0) << "this layout has margins beside the picture";
     Form2->N1->Click();
-    EXPECT_TRUE(OnScreenInFront(Form1)) << "after \"Основная форма\"";
+    EXPECT_TRUE(WaitScreenShowsWindow(Form1)) << "after \"Основная форма\"";
     XClickAt(QPoint(panel.left() / 2, Screen().height() / 2));
     ASSERT_TRUE(WaitUntil([] { return Form1->Label2->Caption() == "Игра"; }));
     if (x::UnderWindowManager()) {
         EXPECT_TRUE(WaitUntil([] { return !ScreenShowsWindow(Form1); })) << "the click raised the video window";
     }
-    EXPECT_TRUE(OnScreenInFront(Form6)) << "after a click on the margin";
+    EXPECT_TRUE(WaitScreenShowsWindow(Form6)) << "after a click on the margin";
     ToggleFullScreen();
     Form1->SpeedButton4->Click();
     EXPECT_TRUE(Errors().empty());

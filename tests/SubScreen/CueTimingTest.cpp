@@ -196,8 +196,7 @@ TEST(CueTiming, PlacementFollowsTheVideoWindowOnlyWhenAutomatic) {
     ticks = RecordTicks([](const auto& t) { return t.size() >= 2; });
     EXPECT_EQ(Form2->Height(), screen.height());
     ExpectPlacedAtTheBottomCentre(ticks.back().Window);
-    ASSERT_TRUE(x::WindowManagerRoundTrip(static_cast<xcb_window_t>(Form2->winId())));
-    EXPECT_TRUE(WaitUntil([] { return ScreenShowsWindow(Form6); })) << ScreenShowsWindow(Form6).message();
+    EXPECT_TRUE(WaitScreenShowsWindow(Form6));
     const QRect shown = x::ClientRect(static_cast<xcb_window_t>(Form6->winId()));
     EXPECT_EQ(shown.bottom() + 1, screen.height());
     EXPECT_EQ(shown.left(), (screen.width() - shown.width()) / 2);

@@ -9,6 +9,7 @@
 #include <QRect>
 #include <QRegion>
 #include <QScreen>
+#include <QTest>
 
 #include "support/XWindows.h"
 
@@ -49,6 +50,20 @@ template <class Widget>
                                          << " pixels of the window at " << shown.x() << "," << shown.y() << " "
                                          << shown.width() << "x" << shown.height()
                                          << " show something else, the first at " << first.x() << "," << first.y();
+}
+
+// The screen shows the window once the window manager has handled all that
+// came before (it may lift another window over it only then) and the window
+// has painted what it was asked to; otherwise the last reason why not, and
+// a screenshot beside the others.
+template <class Widget>
+::testing::AssertionResult WaitScreenShowsWindow(Widget* window, int timeoutMs = 20000) {
+    if (!x::WindowManagerRoundTrip(static_cast<xcb_window_t>(window->winId())))
+        return ::testing::AssertionFailure() << "the window manager did not answer";
+    ::testing::AssertionResult shown = ScreenShowsWindow(window);
+    if (!QTest::qWaitFor([&] { return bool(shown = ScreenShowsWindow(window)); }, timeoutMs))
+        ScreenArea(QGuiApplication::primaryScreen()->geometry()).save(x::ShotName(QStringLiteral("not-in-front")));
+    return shown;
 }
 
 }  // namespace orvo::test
