@@ -4,6 +4,7 @@
 #include "platform/forms/Colors.h"
 #include "platform/forms/Events.h"
 #include "platform/forms/Fonts.h"
+#include "platform/forms/WindowShape.h"
 
 #include <QPointer>
 #include <QRegion>
@@ -100,8 +101,11 @@ public:
     void SetPopupMenu(PopupMenu* menu);
     PopupMenu* AttachedPopupMenu() const;
 
-    // Window shape: outside it nothing is painted and the pointer passes through.
-    void SetShape(const QRegion& region) { setMask(region); }
+    // Window shape: outside it nothing is painted and the pointer passes
+    // through. Kept to be built anew when the window moves to a screen of
+    // another scale.
+    void SetShape(WindowShape shape);
+    const WindowShape& Shape() const { return shape_; }
 
     // The control that has the focus when the form is shown.
     void SetActiveControl(QWidget* control);
@@ -127,6 +131,7 @@ public:
     void DoCreate();
 
 protected:
+    bool event(QEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
@@ -139,6 +144,7 @@ protected:
 
 private:
     void PlaceOnShow();
+    void ApplyShape();
     void Showing();
     void Exposed();
     void Mapped();
@@ -158,6 +164,7 @@ private:
     std::uint64_t shownAt_ = 0;
     std::uint64_t focusedAt_ = 0;
     DropFilesEvent onDropFiles_;
+    WindowShape shape_;
 };
 
 }  // namespace orvo::forms
