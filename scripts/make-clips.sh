@@ -84,6 +84,8 @@ avi clip640.avi    640x480 10 mp3  & pids+=($!)
 avi clip640-20s.avi 640x480 20 none & pids+=($!)
 # Long enough for a play, a pause and a resume on a busy host.
 avi clip320-20s.avi 320x240 20 none & pids+=($!)
+# Upright: black margins beside the full-screen picture on any wide screen.
+avi clip480x640-20s.avi 480x640 20 none & pids+=($!)
 mp3 audio-only.mp3 4               & pids+=($!)
 # Picture sizes of the full-screen fit.
 for size in 352x288 720x576 352x240 480x640 1920x1080; do

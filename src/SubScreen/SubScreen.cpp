@@ -13,6 +13,9 @@ TForm6::TForm6() : Form(FormStyle::Borderless) {
     SetBounds(217, 106, 401, 95);
     SetColor(clBlack);
     SetPopupMenu(Form2->PopupMenu1);
+    // In front of the picture it overlaps, also when a window manager puts
+    // the screen-sized video window in its full-screen layer.
+    SetOwner(Form2);
     SetOnDropFiles([](QObject* s, const std::vector<std::string>& paths) { Form1->FormDropFiles(s, paths); });
 
     Label1 = new Label(this);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QScreen>
+#include <iostream>
 
 #include "Display/Display.h"
 #include "Orvo/Orvo.h"
@@ -12,6 +13,8 @@
 #include "support/FrameCode.h"
 #include "support/GuiTest.h"
 #include "support/Screen.h"
+#include "support/SubtitleFiles.h"
+#include "support/SurfacePicture.h"
 #include "support/XWindows.h"
 
 using namespace orvo::test;
@@ -66,6 +69,13 @@ TEST(FullScreen, FitsByTruncatedQuotientsAndLeavesWithoutRestoring) {
     int checked = 0;
     for (const Row& row : rows) {
         if (Screen() != QSize(row.sw, row.sh)) continue;
+        // Metacity keeps a window that lies wholly on the screen there,
+        // shrinking it to the screen, so a picture larger than the screen
+        // never gets a window of its natural size under it.
+        if (x::WindowManager() == "Metacity" && (row.vw > row.sw || row.vh > row.sh)) {
+            std::cout << row.clip << ": not under metacity, which shrinks a window larger than the screen\n";
+            continue;
+        }
         ++checked;
         OpenAndPlay(row.clip);
         ASSERT_EQ(Form1->VideoWidth, row.vw) << row.clip;
@@ -87,6 +97,9 @@ TEST(FullScreen, FitsByTruncatedQuotientsAndLeavesWithoutRestoring) {
         EXPECT_TRUE(WaitUntil([] { return FrameOnScreenOverThePanel() == Form1->MediaPlayer1->Position(); }))
             << row.clip << ": frame " << FrameOnScreenOverThePanel() << " on screen at "
             << Form1->MediaPlayer1->Position();
+        // Over the whole surface, not only where the last frame was drawn.
+        EXPECT_TRUE(WaitUntil([] { return PictureFills(ScreenOverSurface(Form1->MediaPlayer1->Surface())); }))
+            << row.clip << ": the picture does not fill the panel on screen";
 
         ToggleFullScreen();
         EXPECT_FALSE(Form1->FullScreen);
@@ -159,6 +172,71 @@ TEST(FullScreen, SoundOnlyMediaCoversTheScreenWithoutAFit) {
     EXPECT_EQ(Form2->Panel1->geometry(), panel);
     ToggleFullScreen();
     EXPECT_FALSE(Form1->FullScreen);
+    Form1->SpeedButton4->Click();
+    EXPECT_TRUE(Errors().empty());
+}
+
+namespace {
+
+xcb_window_t XWindow(QWidget* w) { return static_cast<xcb_window_t>(w->winId()); }
+
+void XClickAt(QPoint global) {
+    ASSERT_EQ(XMoveTo(global), 0);
+    ASSERT_EQ(XDo({"click", "1"}), 0);
+}
+
+// A key pressed in the window, with the focus given to it as a click or a
+// taskbar would, without raising it.
+void XKeyIn(QWidget* window, const char* key) {
+    ASSERT_EQ(XDo({"windowfocus", "--sync", QString::number(XWindow(window))}), 0);
+    ASSERT_EQ(XDo({"key", key}), 0);
+}
+
+}  // namespace
+
+// Play, a click on the picture and the toggle in both directions leave the
+// subtitle window in front of the video window, under a window manager as
+// on a bare server: no full-screen layer lifts the video window over it.
+TEST(FullScreenStacking, TheSubtitleWindowStaysInFrontOfTheVideoWindow) {
+    OpenFile(Clip("clip480x640-20s.avi"));
+    LoadSubtitles(WriteSubtitleFile("front.sub", "{0}{100000}Всё время\r\n"));
+    Form5->Button1->Click();
+    Form1->Image3->Click();
+    ASSERT_TRUE(Form6->isVisible());
+    ASSERT_TRUE(WaitUntil([] {
+        return Form6->Label1->Caption() == "Всё время" && Form6->geometry().bottom() + 1 == Form2->Height();
+    }));
+    EXPECT_TRUE(WaitScreenShowsWindow(Form6)) << "after play";
+
+    XClickAt(Form2->mapToGlobal(QPoint(Form2->width() / 2, Form2->height() / 3)));
+    ASSERT_TRUE(WaitUntil([] { return Form1->Label2->Caption() == "Пауза"; }));
+    EXPECT_TRUE(WaitScreenShowsWindow(Form6)) << "after a click on the picture";
+
+    for (const bool entering : {true, false}) {
+        XKeyIn(Form2, "F11");
+        ASSERT_TRUE(WaitUntil([&] { return Form1->FullScreen == entering; }));
+        ASSERT_TRUE(VideoWindowAt(entering ? QRect(QPoint(0, 0), Screen()) : QRect(0, 0, 480, 640)));
+        ASSERT_TRUE(WaitUntil([] { return Form6->geometry().bottom() + 1 == Form2->Height(); }));
+        EXPECT_TRUE(WaitScreenShowsWindow(Form6)) << (entering ? "after entering full screen" : "after leaving it");
+    }
+
+    // "Основная форма" brings the control window in front of the full-screen
+    // picture; a click on the margin then brings the video window forward
+    // where a window manager raises what is clicked, and the subtitle window
+    // stays in front of it.
+    XKeyIn(Form2, "F11");
+    ASSERT_TRUE(VideoWindowAt(QRect(QPoint(0, 0), Screen())));
+    const QRect panel = Form2->Panel1->geometry();
+    ASSERT_GT(panel.left(), 0) << "this layout has margins beside the picture";
+    Form2->N1->Click();
+    EXPECT_TRUE(WaitScreenShowsWindow(Form1)) << "after \"Основная форма\"";
+    XClickAt(QPoint(panel.left() / 2, Screen().height() / 2));
+    ASSERT_TRUE(WaitUntil([] { return Form1->Label2->Caption() == "Игра"; }));
+    if (x::UnderWindowManager()) {
+        EXPECT_TRUE(WaitUntil([] { return !ScreenShowsWindow(Form1); })) << "the click raised the video window";
+    }
+    EXPECT_TRUE(WaitScreenShowsWindow(Form6)) << "after a click on the margin";
+    ToggleFullScreen();
     Form1->SpeedButton4->Click();
     EXPECT_TRUE(Errors().empty());
 }

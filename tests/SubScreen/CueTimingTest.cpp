@@ -11,6 +11,8 @@
 #include "platform/media/VideoSurface.h"
 #include "support/AppHarness.h"
 #include "support/FrameCode.h"
+#include "support/GuiTest.h"
+#include "support/Screen.h"
 #include "support/SubtitleFiles.h"
 
 using namespace orvo::test;
@@ -178,18 +180,26 @@ TEST(CueTiming, SeeksResynchroniseTheCueIndex) {
 }
 
 TEST(CueTiming, PlacementFollowsTheVideoWindowOnlyWhenAutomatic) {
-    OpenFile(Clip("clip320.avi"));
+    OpenFile(Clip("clip320-20s.avi"));
     TurnOnSubtitles(WriteSubtitleFile("place.sub", "{0}{1000}Всё время\r\n"));
     Form1->Image3->Click();
     auto ticks = RecordTicks([](const auto& t) { return t.size() >= 2; });
     ExpectPlacedAtTheBottomCentre(ticks.back().Window);
 
-    // Full screen: the bottom edge of the screen.
-    Form2->N7->Click();
-    ASSERT_TRUE(Form1->FullScreen);
+    // Full screen, F11 pressed with the focus in the video window: the
+    // bottom edge of the screen, where the screen shows the subtitles in
+    // front of the picture.
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    ASSERT_EQ(XDo({"windowfocus", "--sync", QString::number(Form2->winId())}), 0);
+    ASSERT_EQ(XDo({"key", "F11"}), 0);
+    ASSERT_TRUE(WaitUntil([] { return Form1->FullScreen; }));
     ticks = RecordTicks([](const auto& t) { return t.size() >= 2; });
-    EXPECT_EQ(Form2->Height(), QGuiApplication::primaryScreen()->geometry().height());
+    EXPECT_EQ(Form2->Height(), screen.height());
     ExpectPlacedAtTheBottomCentre(ticks.back().Window);
+    EXPECT_TRUE(WaitScreenShowsWindow(Form6));
+    const QRect shown = x::ClientRect(static_cast<xcb_window_t>(Form6->winId()));
+    EXPECT_EQ(shown.bottom() + 1, screen.height());
+    EXPECT_EQ(shown.left(), (screen.width() - shown.width()) / 2);
     Form2->N7->Click();
 
     // A window moved by hand is put back by the next tick while automatic...

@@ -44,6 +44,12 @@ QSize MaximumSizeHint(xcb_window_t w) {
 // The window manager has framed the window once it has said how.
 bool Framed(xcb_window_t w) { return !x::UnderWindowManager() || x::FrameExtents(w).has_value(); }
 
+// It has taken the window in once it has given it a WM_STATE; a manager
+// that draws no frame need not say that there is none (metacity does not).
+bool Managed(xcb_window_t w) { return !x::UnderWindowManager() || !x::Property32(w, "WM_STATE").empty(); }
+
+bool UnderMetacity() { return x::WindowManager() == "Metacity"; }
+
 // Ends a showing the close request failed to end, so the test reports
 // instead of hanging.
 std::shared_ptr<QTimer> Watchdog(Form* form, const char* what) {
@@ -119,9 +125,13 @@ TEST(ToolWindows, TitleAndBorderWithoutButtonsFixedSizeAndACloseAsTheirOwn) {
                 EXPECT_EQ(x::ClientRect(w).topLeft(), designed + QPoint(e.Left, e.Top)) << t.name;
                 const auto actions = x::AtomNames(w, "_NET_WM_ALLOWED_ACTIONS");
                 EXPECT_TRUE(Contains(actions, "_NET_WM_ACTION_MOVE")) << t.name;
-                for (const char* never : {"_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ",
-                                          "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_FULLSCREEN"})
-                    EXPECT_FALSE(Contains(actions, never)) << t.name << ": " << never;
+                std::vector<const char*> never = {"_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ",
+                                                  "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_FULLSCREEN"};
+                // Openbox draws its own buttons whatever the hints say, and
+                // they close the window the window's own way (below); metacity
+                // goes by the hints: a title bar and nothing to press.
+                if (UnderMetacity()) never.insert(never.end(), {"_NET_WM_ACTION_CLOSE", "_NET_WM_ACTION_MINIMIZE"});
+                for (const char* action : never) EXPECT_FALSE(Contains(actions, action)) << t.name << ": " << action;
             } else {
                 EXPECT_EQ(x::ClientRect(w).topLeft(), designed) << t.name;
             }
@@ -150,7 +160,7 @@ TEST(PlaybackWindows, StayBorderlessAndACloseRequestLeavesVideoAndSubtitlesOnScr
         ASSERT_EQ(hints.size(), 5u) << form->Caption();
         EXPECT_TRUE(hints[0] & mwm::kDecorationsField) << form->Caption();
         EXPECT_EQ(hints[2], 0u) << form->Caption() << ": no frame at all";
-        ASSERT_TRUE(WaitFor([&] { return Framed(w); })) << form->Caption();
+        ASSERT_TRUE(WaitFor([&] { return Managed(w); })) << form->Caption();
         const x::Extents e = x::FrameExtents(w).value_or(x::Extents{});
         EXPECT_EQ(e.Left + e.Right + e.Top + e.Bottom, 0) << form->Caption();
         EXPECT_TRUE(WaitFor([&] { return x::ClientRect(w) == form->geometry(); })) << form->Caption();

@@ -212,11 +212,27 @@ void Form::Show() {
         PlaceOnShow();
         Showing();
     }
+    if (owner_) {
+        // Qt names the owner in WM_TRANSIENT_FOR as it maps the window, so
+        // the manager never sees the window without it; both need their
+        // X windows for that.
+        owner_->winId();
+        winId();
+        windowHandle()->setTransientParent(owner_->windowHandle());
+    }
     show();
     raise();
 }
 
 void Form::Hide() { hide(); }
+
+void Form::SetOwner(Form* owner) {
+    owner_ = owner;
+    // A tool window's type, utility, is what makes some managers (metacity)
+    // keep a transient in front of its owner across layers, the full-screen
+    // one included; and Qt writes the transient mark only for such types.
+    setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Tool);
+}
 
 void Form::SetFocus() {
     if (!isVisible()) return;
@@ -237,11 +253,26 @@ void Form::Exposed() {
     owner->activateWindow();
 }
 
+// Each time this window comes on screen the manager has it again, and may
+// have taken in the forms it owns while it was away: they name it anew and
+// stand in front of it, as they would had it been there.
+void Form::Mapped() {
+    for (Form* f : AllForms())
+        if (f->owner_ == this && f->isVisible()) {
+            detail::SetTransientFor(f, this);
+            f->raise();
+        }
+}
+
 bool Form::eventFilter(QObject* watched, QEvent* e) {
-    if (e->type() == QEvent::Expose && watched == windowHandle() && windowHandle()->isExposed() &&
-        !exposedSinceShow_) {
-        exposedSinceShow_ = true;
-        Exposed();
+    if (e->type() == QEvent::Expose && watched == windowHandle()) {
+        const bool exposed = windowHandle()->isExposed();
+        if (exposed && !onScreen_) Mapped();
+        onScreen_ = exposed;
+        if (exposed && !exposedSinceShow_) {
+            exposedSinceShow_ = true;
+            Exposed();
+        }
     }
     return QWidget::eventFilter(watched, e);
 }

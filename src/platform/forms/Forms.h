@@ -77,6 +77,12 @@ public:
     void SetFocus();
     bool Active() const;
 
+    // Keeps the form in front of owner wherever a window manager stacks
+    // the owner (its full-screen layer included), and out of the taskbar:
+    // the form is the owner's transient utility window. Raising the owner
+    // brings the form along; the focus stays the program's to give.
+    void SetOwner(Form* owner);
+
     // Where Show and ShowModal put the window: as laid out, or centred.
     void SetPosition(FormPosition position) { position_ = position; }
 
@@ -141,15 +147,18 @@ private:
     void ApplyShape();
     void Showing();
     void Exposed();
+    void Mapped();
 
     FormStyle style_;
     std::string caption_;
     FormPosition position_ = FormPosition::Designed;
+    QPointer<Form> owner_;
     QPointer<PopupMenu> menu_;  // the menu may go first: it belongs to another window
     QEventLoop* modalLoop_ = nullptr;
     QWidget* activeControl_ = nullptr;
     bool leftPressed_ = false;
     bool exposedSinceShow_ = false;
+    bool onScreen_ = false;
     // Where this form's last showing and focus request stand in the order
     // of all forms' requests.
     std::uint64_t shownAt_ = 0;

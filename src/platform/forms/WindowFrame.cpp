@@ -19,6 +19,14 @@ xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
     return atom;
 }
 
+xcb_connection_t* X11Connection() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+bool HasXWindow(const QWidget* w) { return w->windowHandle() && w->windowHandle()->handle(); }
+
 }  // namespace
 
 MotifHints ToolWindowHints(bool resizable) {
@@ -30,15 +38,22 @@ MotifHints ToolWindowHints(bool resizable) {
 }
 
 void SetToolWindowHints(QWidget* window, bool resizable) {
-    if (QGuiApplication::platformName() != QLatin1String("xcb") || !window->windowHandle()) return;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    xcb_connection_t* c = window->windowHandle() ? X11Connection() : nullptr;
     if (!c) return;
     const xcb_atom_t atom = Atom(c, "_MOTIF_WM_HINTS");
     if (atom == XCB_ATOM_NONE) return;
     const MotifHints hints = ToolWindowHints(resizable);
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window->winId()), atom, atom, 32,
                         sizeof(hints) / 4, &hints);
+    xcb_flush(c);
+}
+
+void SetTransientFor(QWidget* window, QWidget* owner) {
+    xcb_connection_t* c = HasXWindow(window) && HasXWindow(owner) ? X11Connection() : nullptr;
+    if (!c) return;
+    const auto to = static_cast<xcb_window_t>(owner->winId());
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window->winId()), XCB_ATOM_WM_TRANSIENT_FOR,
+                        XCB_ATOM_WINDOW, 32, 1, &to);
     xcb_flush(c);
 }
 

@@ -33,4 +33,10 @@ MotifHints ToolWindowHints(bool resizable);
 // as "draw your defaults". Does nothing off X or before the window exists.
 void SetToolWindowHints(QWidget* window, bool resizable);
 
+// Writes WM_TRANSIENT_FOR anew, naming owner: a window manager that took the
+// window in before the owner (a window shown before its owner) found no
+// window of its own by that name and reads the mark again only when it
+// changes. Does nothing off X or while either window has no X window yet.
+void SetTransientFor(QWidget* window, QWidget* owner);
+
 }  // namespace orvo::forms::detail
