@@ -95,17 +95,37 @@ if [ "$(id -u)" -eq 0 ]; then
   as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
 fi
 
-# The H.264 clips: the test clips' moving pattern with a fixed grain of noise
-# over all of it, so that every block has detail to code and to decode (about
-# 6 Mbit/s at 720p, 12 at 1080p), 20 s at 30 fps, no sound track.
-h264_clip() { # WxH
-  local out=$clip_dir/h264-$1-30fps-grain14-crf23.mp4
+# The bench's clips: the test clips' moving pattern with a fixed grain of
+# noise over all of it, so that every block has detail to code and to decode
+# (about 6 Mbit/s at 720p30, 12 at 1080p30, 16 at 1080p60 and 50 at 2160p30),
+# no sound track. With "coded", the top eighth of the picture is a band of
+# clean bars instead, the code of frame n being n + 1 (bar k white when bit k
+# is set, as in the test clips), so that the frames shown can be read off the
+# screen; the codes repeat after 1023 frames, 17 s at 60 fps.
+bench_clip() { # CODEC(h264|hevc10) WxH FPS SECONDS plain|coded
+  local w=${2%x*} h=${2#*x} band=0 out enc
+  [ "$5" = coded ] && band=$(( h / 16 * 2 ))
+  out=$clip_dir/$1-$2-$3fps-$4s-grain14$([ "$5" = coded ] && echo -coded).mp4
+  case "$1" in
+    h264) enc=(-pix_fmt yuv420p -c:v libx264 -preset fast -crf 23 -g 60 -threads 4) ;;
+    # x265's own thread pool, kept to 4 threads on a shared machine.
+    hevc10) enc=(-pix_fmt yuv420p10le -c:v libx265 -preset fast -crf 23 -g 60 -tag:v hvc1
+                 -x265-params log-level=error:pools=4) ;;
+    *) echo "run-players: no codec $1" >&2; return 1 ;;
+  esac
   if [ ! -s "$out" ]; then
     mkdir -p "$clip_dir" || return 1
-    echo "making $(basename "$out") (libx264)" >&2
-    ffmpeg -nostdin -hide_banner -loglevel error -y \
-      -f lavfi -i "testsrc2=s=$1:r=30:d=20,noise=alls=14,format=yuv420p" \
-      -an -c:v libx264 -preset fast -crf 23 -g 60 -f mp4 "$out.part" && mv "$out.part" "$out" || return 1
+    echo "making $(basename "$out") ($1)" >&2
+    local body="testsrc2=s=${w}x$((h - band)):r=$3:d=$4,noise=alls=14,format=yuv420p" graph inputs
+    inputs=(-f lavfi -i "$body")
+    graph="[0:v]setsar=1[v]"
+    if [ "$band" -gt 0 ]; then
+      local rule="if(mod(floor((N+1)/pow(2\\,floor(X*10/W)))\\,2)\\,235\\,16)"
+      inputs+=(-f lavfi -i "color=c=black:s=10x2:r=$3:d=$4,format=gray,geq=lum='$rule',scale=$w:$band:flags=neighbor,format=yuv420p")
+      graph="[1:v][0:v]vstack=inputs=2,setsar=1[v]"
+    fi
+    ffmpeg -nostdin -hide_banner -loglevel error -y "${inputs[@]}" -filter_complex "$graph" -map '[v]' \
+      -an "${enc[@]}" -f mp4 "$out.part" && mv "$out.part" "$out" || return 1
   fi
   echo "$out"
 }
@@ -120,9 +140,9 @@ for row in $row_names; do
                 row_players[$row]="orvo mpv-x11 mpv-x11-fast mpv-gpu-sw vlc-x11" ;;
     640-full) row_clip[$row]=$clip; row_picture[$row]=640x480; row_screen[$row]=1280x800; row_layout[$row]=full
               row_players[$row]="orvo mpv-x11 mpv-x11-fast vlc-x11" ;;
-    720-window) row_clip[$row]=$(h264_clip 1280x720) || exit 1; row_picture[$row]=1280x720; row_screen[$row]=1280x800
+    720-window) row_clip[$row]=$(bench_clip h264 1280x720 30 20 plain) || exit 1; row_picture[$row]=1280x720; row_screen[$row]=1280x800
                 row_layout[$row]=window; row_players[$row]="orvo mpv-x11 mpv-x11-fast vlc-x11" ;;
-    1080-window) row_clip[$row]=$(h264_clip 1920x1080) || exit 1; row_picture[$row]=1920x1080; row_screen[$row]=1920x1080
+    1080-window) row_clip[$row]=$(bench_clip h264 1920x1080 30 20 plain) || exit 1; row_picture[$row]=1920x1080; row_screen[$row]=1920x1080
                  row_layout[$row]=window; row_players[$row]="orvo mpv-x11 mpv-x11-fast vlc-x11" ;;
     *) echo "run-players: no row $row (rows: $all_rows)" >&2; exit 2 ;;
   esac
