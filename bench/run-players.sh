@@ -109,7 +109,7 @@ fi
 
 # The bench's clips: the test clips' moving pattern with a fixed grain of
 # noise over all of it, so that every block has detail to code and to decode
-# (about 6 Mbit/s at 720p30, 12 at 1080p30, 16 at 1080p60 and 50 at 2160p30),
+# (about 6 Mbit/s at 720p30, 12 at 1080p30, 17 at 1080p60, 40 at 2160p30),
 # no sound track. With "coded", the top eighth of the picture is a band of
 # clean bars instead, the code of frame n being n + 1 (bar k white when bit k
 # is set, as in the test clips), so that the frames shown can be read off the

@@ -854,10 +854,10 @@ void MediaDevice::ChooseDecoderThreads() {
         mpv_get_property(core_, (track + "demux-h").c_str(), MPV_FORMAT_INT64, &height);
         mpv_get_property(core_, (track + "demux-fps").c_str(), MPV_FORMAT_DOUBLE, &fps);
         const std::string codec = text("codec");
-        static const int cores = UsableCores();  // the affinity is the process's for its life
+        // Asked per file: the affinity can change while the program runs (taskset -p).
         const DecoderChoice choice = ChooseDecoder(
             {int(std::clamp<std::int64_t>(width, 0, INT_MAX)), int(std::clamp<std::int64_t>(height, 0, INT_MAX)),
-             fps, codec, cores});
+             fps, codec, UsableCores()});
         mpv_set_property_string(core_, "file-local-options/vd-lavc-threads",
                                 std::to_string(choice.threads).c_str());
         if (choice.queuedFrames > 0) {
