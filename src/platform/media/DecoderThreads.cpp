@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 namespace orvo {
 
@@ -53,8 +54,8 @@ DecoderChoice ChooseDecoder(const DecoderLoad& load) {
 int UsableCores() {
     cpu_set_t set;
     CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) != 0)
-        return 1;
+    if (sched_getaffinity(0, sizeof set, &set) != 0)  // more CPUs than the set holds
+        return int(std::max(std::thread::hardware_concurrency(), 1u));
     return std::max(CPU_COUNT(&set), 1);
 }
 
