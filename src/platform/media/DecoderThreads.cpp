@@ -23,9 +23,12 @@ constexpr double kUnknownFps = 30.0;
 constexpr int kMostThreads = 8;
 // A key frame with detail everywhere takes several frame times to decode, and
 // longer the more pixels it has; the queue carries playback over it. Four
-// frames at 1080p (at 30 or 60 frames a second), eight at 2160p.
+// frames at 1080p (at 30 or 60 frames a second), eight at 2160p, half as many
+// again when the cores allow fewer threads than the work wants (2160p HEVC
+// on 4 cores lost a frame in 10 s with 8, none with 12).
 constexpr int kFewestQueued = 4;
 constexpr int kMostQueued = 8;
+constexpr double kShortOfThreads = 1.5;
 
 // The heavier decoders, for the same picture: about a quarter more CPU.
 double CodecWeight(std::string_view codec) {
@@ -45,10 +48,11 @@ DecoderChoice ChooseDecoder(const DecoderLoad& load) {
     const double work = pixels * fps * CodecWeight(load.codec) / kUnitPixelsPerSecond;
     // Clamped before the conversion: a huge picture must not overflow an int.
     const int wanted = int(std::clamp(std::ceil(work - 1e-9), 2.0, double(kMostThreads)));
-    const int queued = int(std::clamp(std::round(kFewestQueued * std::sqrt(pixels / kUnitPixels)),
-                                      double(kFewestQueued), double(kMostQueued)));
+    const double queued = std::clamp(std::round(kFewestQueued * std::sqrt(pixels / kUnitPixels)),
+                                     double(kFewestQueued), double(kMostQueued));
     // More threads than cores only take turns.
-    return {std::min(wanted, cores), queued};
+    const int threads = std::min(wanted, cores);
+    return {threads, int(std::round(threads < wanted ? queued * kShortOfThreads : queued))};
 }
 
 int UsableCores() {

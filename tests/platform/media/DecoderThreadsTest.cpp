@@ -52,11 +52,14 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"2160p30 AV1", {3840, 2160, 30, "av1", 15}, {5, 8}},
         Case{"2160p60 H.264, capped", {3840, 2160, 60, "h264", 15}, {8, 8}},
         Case{"8K30, capped", {7680, 4320, 30, "h264", 64}, {8, 8}},
-        // Never more threads than the cores the process may use.
-        Case{"2160p30 HEVC on 4 cores", {3840, 2160, 30, "hevc", 4}, {4, 8}},
-        Case{"2160p30 on 2 cores", {3840, 2160, 30, "h264", 2}, {2, 8}},
-        Case{"1080p30 on 1 core", {1920, 1080, 30, "h264", 1}, {1, 4}},
-        Case{"cores unknown (0)", {1920, 1080, 30, "h264", 0}, {1, 4}},
+        // Never more threads than the cores the process may use; short of
+        // threads, a longer queue.
+        Case{"2160p30 H.264 on 4 cores: not short", {3840, 2160, 30, "h264", 4}, {4, 8}},
+        Case{"2160p30 HEVC on 4 cores", {3840, 2160, 30, "hevc", 4}, {4, 12}},
+        Case{"2160p30 on 2 cores", {3840, 2160, 30, "h264", 2}, {2, 12}},
+        Case{"1080p30 on 1 core", {1920, 1080, 30, "h264", 1}, {1, 6}},
+        Case{"720p30 on 1 core", {1280, 720, 30, "h264", 1}, {1, 6}},
+        Case{"cores unknown (0)", {1920, 1080, 30, "h264", 0}, {1, 6}},
         // What the container leaves out.
         Case{"rate unknown: as 30", {3840, 2160, 0, "h264", 15}, {4, 8}},
         Case{"rate not a number: as 30", {3840, 2160, kNaN, "h264", 15}, {4, 8}},
