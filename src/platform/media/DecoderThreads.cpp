@@ -25,7 +25,8 @@ constexpr int kMostThreads = 8;
 // longer the more pixels it has; the queue carries playback over it. Four
 // frames at 1080p (at 30 or 60 frames a second), eight at 2160p, half as many
 // again when the cores allow fewer threads than the work wants (2160p HEVC
-// on 4 cores lost a frame in 10 s with 8, none with 12).
+// 10-bit on 4 cores lost 1-2 frames in 10 s in most runs with 8, rarely one
+// with 12).
 constexpr int kFewestQueued = 4;
 constexpr int kMostQueued = 8;
 constexpr double kShortOfThreads = 1.5;
