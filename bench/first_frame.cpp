@@ -10,7 +10,7 @@
 // (damage events / fallback reads; "by-fallback" when a fallback read saw it)
 // and ends the player's process group; exit 1 when the player exits first or
 // the time runs out.
-#include "support/FrameCode.h"
+#include "ScreenCode.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -42,42 +42,17 @@ struct Placed {
 // A window can go between an event and the request about it.
 int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
 
-// The code one screen row shows inside the window, -1 when unreadable.
-int CodeOfRow(Display* display, ::Window root, const Placed& w, int y, int screenWidth, int screenHeight) {
-    const int x0 = std::max(w.x, 0), x1 = std::min(w.x + w.width, screenWidth);
-    if (x1 - x0 < 2 * orvo::test::kFrameCodeBars || y < 0 || y >= screenHeight || x0 != w.x)
-        return -1;  // the code is read across the whole width: it must be on screen
-    XImage* image = XGetImage(display, root, x0, y, unsigned(x1 - x0), 1, AllPlanes, ZPixmap);
-    if (!image)
-        return -1;
-    int code = -1;
-    if (image->bits_per_pixel == 32) {
-        const QImage row(reinterpret_cast<const uchar*>(image->data), image->width, 1, image->bytes_per_line,
-                         QImage::Format_RGB32);
-        // The clip is black and white bars; a window of anything else can
-        // read as a code by chance, so nearly every pixel must be one of two.
-        int grey = 0;
-        for (int x = 0; x < row.width(); ++x) {
-            const int g = qGray(row.pixel(x, 0));
-            grey += g > 48 && g < 208;
-        }
-        if (grey * 50 <= row.width())
-            code = orvo::test::DecodeFrameNumber(row);
-    }
-    XDestroyImage(image);
-    return code;
-}
-
 // A picture of the clip: the same code at a quarter, half and three quarters
 // of the height, and not 0, which is also what a black window reads as.
 int ShownCode(Display* display, ::Window root, const Placed& w, int screenWidth, int screenHeight) {
     if (w.width < 2 * orvo::test::kFrameCodeBars || w.height < 4)
         return -1;
-    const int a = CodeOfRow(display, root, w, w.y + w.height / 4, screenWidth, screenHeight);
+    const auto codeAt = [&](int y) { return orvo::bench::CodeOfRow(display, root, w.x, w.width, y, screenWidth, screenHeight); };
+    const int a = codeAt(w.y + w.height / 4);
     if (a <= 0)
         return -1;
-    const int b = CodeOfRow(display, root, w, w.y + w.height / 2, screenWidth, screenHeight);
-    const int c = CodeOfRow(display, root, w, w.y + 3 * w.height / 4, screenWidth, screenHeight);
+    const int b = codeAt(w.y + w.height / 2);
+    const int c = codeAt(w.y + 3 * w.height / 4);
     return a == b && b == c ? a : -1;
 }
 

@@ -13,11 +13,16 @@
 #   BENCH_ROUNDS   rounds of playback per row (default 5)
 #   BENCH_FROM, BENCH_TO  the CPU window, seconds of playback (default 3 and 13)
 #   BENCH_SECONDS  wall time each player plays before it is stopped (default 14)
-#   BENCH_ROWS     the rows to run (default: all, in the order below)
+#   BENCH_ROWS     the rows to run (default: all, in the order below); a row
+#                  named with "-4cores" runs every player on the first 4 of
+#                  the cores this script may use (taskset), the others on all
+#   BENCH_PLAYERS  the players of the rows of growing sizes (default: orvo
+#                  mpv-x11 vlc-x11)
 #   BENCH_STARTS   rounds of start-up (default 11; 0 leaves start-up out)
-#   BENCH_BEFORE   another orvo binary (an earlier build) to time in the same
-#                  start-up rounds, with and without the file: an A/B beside
-#                  the peers (BENCH_ROWS= with it times start-up alone)
+#   BENCH_BEFORE   another orvo binary (an earlier build) to run in the same
+#                  rounds, in playback as "before" and in start-up, with and
+#                  without the file: an A/B beside the peers (BENCH_ROWS=" "
+#                  with it times start-up alone)
 #   BENCH_PERF     1: also sample orvo with perf over the same seconds and print
 #                  where its time goes; perf costs CPU of its own, so the
 #                  ratios of such a run are not figures
@@ -31,6 +36,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 orvo=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 clip=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
 probe=$(cd "$(dirname "$3")" && pwd)/$(basename "$3")
+# Built beside the start-up probe: counts the frames shown off the screen.
+shown_probe=$(dirname "$probe")/bench_frames_shown
 rounds=${BENCH_ROUNDS:-5}
 from=${BENCH_FROM:-3}
 to=${BENCH_TO:-13}
@@ -43,15 +50,20 @@ if [ -n "${BENCH_BEFORE:-}" ]; then
   [ -x "$before" ] || { echo "run-players: BENCH_BEFORE $BENCH_BEFORE is not a program" >&2; exit 2; }
 fi
 clip_dir=${BENCH_CLIP_DIR:-$(dirname "$(dirname "$orvo")")/bench-clips}
-all_rows="640-window 640-full 720-window 1080-window"
+all_rows="640-window 640-full 720-window 1080-window 1080p60-window 1080p60-window-4cores
+  2160-h264-window 2160-h264-window-4cores 2160-hevc10-window 2160-hevc10-window-4cores"
 row_names=${BENCH_ROWS:-$all_rows}
 if ! awk -v f="$from" -v t="$to" -v s="$seconds" 'BEGIN { exit !(f >= 0 && t > f && s >= t) }'; then
   echo "run-players: need 0 <= BENCH_FROM < BENCH_TO <= BENCH_SECONDS" >&2
   exit 2
 fi
-for tool in Xvfb openbox xwininfo xprop xdotool ffmpeg mpv cvlc; do
+for tool in Xvfb openbox xwininfo xprop xdotool ffmpeg mpv cvlc taskset; do
   command -v "$tool" >/dev/null || { echo "run-players: $tool is missing; run bench/install-bench-deps.sh" >&2; exit 2; }
 done
+[ -x "$shown_probe" ] || { echo "run-players: $shown_probe is missing; build bench_frames_shown" >&2; exit 2; }
+# The first 4 of the cores this script may run on, for the "-4cores" rows.
+four_cores=$(taskset -pc $$ | awk -F': ' '{ print $2 }' | tr ',' '\n' |
+  awk -F- '{ for (c = $1; c <= ($2 == "" ? $1 : $2); c++) print c }' | head -4 | paste -sd,)
 
 work=$(mktemp -d /tmp/orvo-bench.XXXXXX)
 chmod 755 "$work"
@@ -95,17 +107,37 @@ if [ "$(id -u)" -eq 0 ]; then
   as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
 fi
 
-# The H.264 clips: the test clips' moving pattern with a fixed grain of noise
-# over all of it, so that every block has detail to code and to decode (about
-# 6 Mbit/s at 720p, 12 at 1080p), 20 s at 30 fps, no sound track.
-h264_clip() { # WxH
-  local out=$clip_dir/h264-$1-30fps-grain14-crf23.mp4
+# The bench's clips: the test clips' moving pattern with a fixed grain of
+# noise over all of it, so that every block has detail to code and to decode
+# (about 6 Mbit/s at 720p30, 12 at 1080p30, 17 at 1080p60, 40 at 2160p30),
+# no sound track. With "coded", the top eighth of the picture is a band of
+# clean bars instead, the code of frame n being n + 1 (bar k white when bit k
+# is set, as in the test clips), so that the frames shown can be read off the
+# screen; the codes repeat after 1023 frames, 17 s at 60 fps.
+bench_clip() { # CODEC(h264|hevc10) WxH FPS SECONDS plain|coded
+  local w=${2%x*} h=${2#*x} band=0 out enc
+  [ "$5" = coded ] && band=$(( h / 16 * 2 ))
+  out=$clip_dir/$1-$2-$3fps-$4s-grain14$([ "$5" = coded ] && echo -coded).mp4
+  case "$1" in
+    h264) enc=(-pix_fmt yuv420p -c:v libx264 -preset fast -crf 23 -g 60 -threads 4) ;;
+    # x265's own thread pool, kept to 4 threads on a shared machine.
+    hevc10) enc=(-pix_fmt yuv420p10le -c:v libx265 -preset fast -crf 23 -g 60 -tag:v hvc1
+                 -x265-params log-level=error:pools=4) ;;
+    *) echo "run-players: no codec $1" >&2; return 1 ;;
+  esac
   if [ ! -s "$out" ]; then
     mkdir -p "$clip_dir" || return 1
-    echo "making $(basename "$out") (libx264)" >&2
-    ffmpeg -nostdin -hide_banner -loglevel error -y \
-      -f lavfi -i "testsrc2=s=$1:r=30:d=20,noise=alls=14,format=yuv420p" \
-      -an -c:v libx264 -preset fast -crf 23 -g 60 -f mp4 "$out.part" && mv "$out.part" "$out" || return 1
+    echo "making $(basename "$out") ($1)" >&2
+    local body="testsrc2=s=${w}x$((h - band)):r=$3:d=$4,noise=alls=14,format=yuv420p" graph inputs
+    inputs=(-f lavfi -i "$body")
+    graph="[0:v]setsar=1[v]"
+    if [ "$band" -gt 0 ]; then
+      local rule="if(mod(floor((N+1)/pow(2\\,floor(X*10/W)))\\,2)\\,235\\,16)"
+      inputs+=(-f lavfi -i "color=c=black:s=10x2:r=$3:d=$4,format=gray,geq=lum='$rule',scale=$w:$band:flags=neighbor,format=yuv420p")
+      graph="[1:v][0:v]vstack=inputs=2,setsar=1[v]"
+    fi
+    ffmpeg -nostdin -hide_banner -loglevel error -y "${inputs[@]}" -filter_complex "$graph" -map '[v]' \
+      -an "${enc[@]}" -f mp4 "$out.part" && mv "$out.part" "$out" || return 1
   fi
   echo "$out"
 }
@@ -113,28 +145,51 @@ h264_clip() { # WxH
 # The rows: NAME CLIP PICTURE SCREEN LAYOUT. "full" runs under openbox and
 # every player is asked for full screen its own way; "window" has no window
 # manager, as before, and every player's video window has the picture's size.
-declare -A row_clip row_picture row_screen row_layout row_players
+declare -A row_clip row_picture row_screen row_layout row_players row_cpus row_rate
+sizes_players=${BENCH_PLAYERS:-orvo mpv-x11 vlc-x11}
+[ -n "$before" ] && sizes_players="$sizes_players before"
 for row in $row_names; do
+  row_cpus[$row]=all
+  case "$row" in
+    *-4cores) row_cpus[$row]=$four_cores ;;
+  esac
   case "$row" in
     640-window) row_clip[$row]=$clip; row_picture[$row]=640x480; row_screen[$row]=1280x800; row_layout[$row]=window
                 row_players[$row]="orvo mpv-x11 mpv-x11-fast mpv-gpu-sw vlc-x11" ;;
     640-full) row_clip[$row]=$clip; row_picture[$row]=640x480; row_screen[$row]=1280x800; row_layout[$row]=full
               row_players[$row]="orvo mpv-x11 mpv-x11-fast vlc-x11" ;;
-    720-window) row_clip[$row]=$(h264_clip 1280x720) || exit 1; row_picture[$row]=1280x720; row_screen[$row]=1280x800
+    720-window) row_clip[$row]=$(bench_clip h264 1280x720 30 20 plain) || exit 1; row_picture[$row]=1280x720; row_screen[$row]=1280x800
                 row_layout[$row]=window; row_players[$row]="orvo mpv-x11 mpv-x11-fast vlc-x11" ;;
-    1080-window) row_clip[$row]=$(h264_clip 1920x1080) || exit 1; row_picture[$row]=1920x1080; row_screen[$row]=1920x1080
+    1080-window) row_clip[$row]=$(bench_clip h264 1920x1080 30 20 plain) || exit 1; row_picture[$row]=1920x1080; row_screen[$row]=1920x1080
                  row_layout[$row]=window; row_players[$row]="orvo mpv-x11 mpv-x11-fast vlc-x11" ;;
+    # Growing sizes, coded clips: the frames shown are read off the screen.
+    1080p60-window*) row_clip[$row]=$(bench_clip h264 1920x1080 60 16 coded) || exit 1; row_rate[$row]=60
+                     row_picture[$row]=1920x1080; row_screen[$row]=1920x1080; row_layout[$row]=window ;;
+    2160-h264-window*) row_clip[$row]=$(bench_clip h264 3840x2160 30 16 coded) || exit 1; row_rate[$row]=30
+                       row_picture[$row]=3840x2160; row_screen[$row]=3840x2160; row_layout[$row]=window ;;
+    2160-hevc10-window*) row_clip[$row]=$(bench_clip hevc10 3840x2160 30 16 coded) || exit 1; row_rate[$row]=30
+                         row_picture[$row]=3840x2160; row_screen[$row]=3840x2160; row_layout[$row]=window ;;
     *) echo "run-players: no row $row (rows: $all_rows)" >&2; exit 2 ;;
+  esac
+  case "$row" in
+    1080p60-*|2160-*) row_players[$row]=$sizes_players ;;
   esac
 done
 
 # Each command execs the player itself, so the PID started is the player's.
-player_cmd() { # NAME CLIP LAYOUT
+# On CPUS other than "all" it runs pinned to them, as its threads are.
+player_cmd() { # NAME CLIP LAYOUT CPUS
+  local pin=""
+  [ "${4:-all}" = all ] || pin="taskset -c $4"
+  echo "$pin $(player_argv "$1" "$2" "$3")"
+}
+player_argv() { # NAME CLIP LAYOUT
   local mpv_common="env HOME=$work/mpv-home mpv --no-config --no-audio --keep-open=yes --really-quiet --script=$here/mpv-drops.lua"
   local fs_mpv="" fs_vlc=""
   [ "$3" = full ] && { fs_mpv=--fs; fs_vlc=--fullscreen; }
   case "$1" in
     orvo) echo "env HOME=$work/orvo-home ORVO_FRAME_REPORT=1 $orvo $2" ;;
+    before) echo "env HOME=$work/orvo-home ORVO_FRAME_REPORT=1 $before $2" ;;
     mpv-x11) echo "$mpv_common --vo=x11 $fs_mpv $2" ;;
     # Not a goal, a bound: the x11 output with the cheapest software conversion.
     mpv-x11-fast) echo "$mpv_common --vo=x11 --sws-allow-zimg=no --sws-fast=yes --sws-scaler=fast-bilinear $fs_mpv $2" ;;
@@ -152,7 +207,7 @@ drops_of() { # NAME LOG
     vlc-*) grep -cE 'too late to be displayed|dropping frame|discarded' "$2" ;;
     # orvo prints its counts when it quits: a frame rendered during playback
     # but never painted is lost as surely as one the engine dropped.
-    orvo) awk '/^orvo frames:/ { gsub(/[,;]/, ""); n = $8 + ($10 - $12) + $17 + $21; found = 1 }
+    orvo|before) awk '/^orvo frames:/ { gsub(/[,;]/, ""); n = $8 + ($10 - $12) + $17 + $21; found = 1 }
                END { print found ? n : "?" }' "$2" ;;
     *) echo "-" ;;
   esac
@@ -253,7 +308,7 @@ play_once() { # ROW NAME ROUND
   local row=$1 name=$2 log="$work/$1.$2.$3.log" pid t0 c0 c1 hwm seen pw ph sw sh
   pw=${row_picture[$row]%x*} ph=${row_picture[$row]#*x} sw=${row_screen[$row]%x*} sh=${row_screen[$row]#*x}
   t0=$(now_ns)
-  $(player_cmd "$name" "${row_clip[$row]}" "${row_layout[$row]}") >"$log" 2>&1 &
+  $(player_cmd "$name" "${row_clip[$row]}" "${row_layout[$row]}" "${row_cpus[$row]}") >"$log" 2>&1 &
   pid=$!
   local ready=$((t0 + from * 1000000000 - 300000000))
   [ "$name" = orvo ] && [ "${row_layout[$row]}" = full ] && orvo_full_screen "$pid" "$pw" "$ph" "$ready"
@@ -272,6 +327,15 @@ play_once() { # ROW NAME ROUND
   echo "$row $name $3 $seen" >>"$work/layout.txt"
   sleep_until $((t0 + from * 1000000000))
   c0=$(tree_ticks "$pid"); [ "$name" = orvo ] && thread_ticks "$pid" >"$work/threads0"
+  # On the coded clips, the frames that reach the screen over the same seconds.
+  local shown_pid="" shown=-
+  if [ -n "${row_rate[$row]:-}" ]; then
+    echo "$seen" | awk '{ split($2, g, /[x+]/); print g[3], g[4], g[1], g[2] }' | {
+      read -r wx wy ww wh
+      exec "$shown_probe" "$((to - from))" "$wx" "$wy" "$ww" "$wh"
+    } >"$work/shown.txt" 2>>"$log" &
+    shown_pid=$!
+  fi
   local perf_pid=""
   if [ "$perf_on" = 1 ] && [ "$name" = orvo ]; then
     perf record -q -F 997 -g -p "$pid" -o "$work/$row.$3.perf" -- sleep "$((to - from))" >/dev/null 2>&1 &
@@ -280,6 +344,10 @@ play_once() { # ROW NAME ROUND
   sleep_until $((t0 + to * 1000000000))
   c1=$(tree_ticks "$pid"); [ "$name" = orvo ] && thread_ticks "$pid" >"$work/threads1"
   [ -n "$perf_pid" ] && wait "$perf_pid"
+  if [ -n "$shown_pid" ]; then
+    wait "$shown_pid" && shown=$(awk '$1 == "shown" { print $4 "/" $6 }' "$work/shown.txt")
+    [ -n "$shown" ] || shown=?
+  fi
   sleep_until $((t0 + seconds * 1000000000))
   if ! kill -0 "$pid" 2>/dev/null; then
     echo "$row, $name round $3: the player exited early; see its log:" >&2
@@ -289,7 +357,7 @@ play_once() { # ROW NAME ROUND
   fi
   hwm=$(tree_hwm "$pid")
   stop "$pid"
-  echo "$row $name $3 $(awk -v a="$c0" -v b="$c1" -v t="$tck" 'BEGIN { printf "%.3f", (b - a) / t }') $hwm $(drops_of "$name" "$log")" >>"$work/play.txt"
+  echo "$row $name $3 $(awk -v a="$c0" -v b="$c1" -v t="$tck" 'BEGIN { printf "%.3f", (b - a) / t }') $hwm $(drops_of "$name" "$log") $shown" >>"$work/play.txt"
   # Per thread of orvo over the same window, by thread name (threads of one
   # name summed), in % of a core.
   if [ "$name" = orvo ]; then
@@ -376,25 +444,27 @@ fi
 # Per row: median and spread of a column, and the median of per-round ratios
 # of orvo against each peer.
 for row in $row_names; do
-awk -v row="$row" -v span="$((to - from))" -v players="${row_players[$row]}" \
-    -v what="$(basename "${row_clip[$row]}"), picture ${row_picture[$row]} on ${row_screen[$row]}, $([ "${row_layout[$row]}" = full ] && echo 'full screen under openbox' || echo 'in its window, no window manager')" '
+awk -v row="$row" -v span="$((to - from))" -v players="${row_players[$row]}" -v rate="${row_rate[$row]:-}" \
+    -v cpus="${row_cpus[$row]}" -v what="$(basename "${row_clip[$row]}"), picture ${row_picture[$row]} on ${row_screen[$row]}, $([ "${row_layout[$row]}" = full ] && echo 'full screen under openbox' || echo 'in its window, no window manager')" '
   function median(a, n,   i, j, t) {
     for (i = 2; i <= n; i++) { t = a[i]; for (j = i - 1; j >= 1 && a[j] > t; j--) a[j + 1] = a[j]; a[j + 1] = t }
     return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
   }
   function stats(name, col, fmt, out,   n, i, a) {
     n = 0
-    for (i = 1; i <= rows; i++) if (nm[i] == name) { a[++n] = v[i, col] }
+    for (i = 1; i <= rows; i++) if (nm[i] == name && (i, col) in v) { a[++n] = v[i, col] }
     if (n == 0) { out["med"] = "n/a"; out["lo"] = out["hi"] = "n/a"; out["n"] = 0; return }
     out["n"] = n; out["v"] = median(a, n); out["med"] = sprintf(fmt, out["v"]); out["lo"] = sprintf(fmt, a[1]); out["hi"] = sprintf(fmt, a[n])
   }
   # A round counts only when neither orvo nor the peer dropped a frame (or
-  # failed to say): a player that drops does less work than one that shows all.
+  # failed to say), by its own count or on the screen: a player that drops
+  # does less work than one that shows all.
+  function clean(i) { return dp[i] == "0" && (ss[i] == "-" || ss[i] == "0") }
   function ratio(name, col, out,   n, i, j, a) {
     n = 0; out["skipped"] = 0
     for (i = 1; i <= rows; i++) if (nm[i] == "orvo")
       for (j = 1; j <= rows; j++) if (nm[j] == name && rd[j] == rd[i] && v[j, col] > 0) {
-        if (dp[i] != "0" || dp[j] != "0") { out["skipped"]++; continue }
+        if (!clean(i) || !clean(j)) { out["skipped"]++; continue }
         a[++n] = v[i, col] / v[j, col]
       }
     if (n == 0) { out["med"] = "n/a"; return }
@@ -402,20 +472,30 @@ awk -v row="$row" -v span="$((to - from))" -v players="${row_players[$row]}" \
   }
   FILENAME ~ /layout-failed/ { if ($1 == row) failed[$2]++; next }
   $1 != row { next }
-  { rows++; nm[rows] = $2; rd[rows] = $3; v[rows, 1] = $4; v[rows, 2] = $5; dp[rows] = $6; dr[$2] = dr[$2] (dr[$2] == "" ? "" : ",") $6 }
+  { rows++; nm[rows] = $2; rd[rows] = $3; v[rows, 1] = $4; v[rows, 2] = $5; dp[rows] = $6; dr[$2] = dr[$2] (dr[$2] == "" ? "" : ",") $6
+    # The screen: new frames seen (changes of code) / codes jumped over, "-"
+    # without a coded clip.
+    ss[rows] = "-"
+    if ($7 ~ /^[0-9]+\/[0-9]+$/) { split($7, sh, "/"); v[rows, 3] = sh[1] / span; ss[rows] = sh[2]; sr[$2] = sr[$2] (sr[$2] == "" ? "" : ",") sh[2] }
+    else if ($7 != "" && $7 != "-") { ss[rows] = "?"; sr[$2] = sr[$2] (sr[$2] == "" ? "" : ",") "?" } }
   END {
     np = split(players, P, " ")
-    printf "\nPlayback, %s: %s (CPU of the process tree over seconds of playback %d s; peak RSS)\n", row, what, span
-    printf "%-12s %5s %-22s %-10s %-24s %-18s %-16s %-8s %-12s %s\n", "player", "runs", "CPU s med (min-max)", "% of core", "peak RSS MiB med (min-max)", "orvo/peer CPU", "orvo/peer RSS", "skipped", "drops per run", "layout failed"
+    printf "\nPlayback, %s: %s, on %s cores (CPU of the process tree over seconds of playback %d s; peak RSS%s)\n", row, what, cpus, span,
+      rate == "" ? "" : sprintf("; frames shown per second read off the screen over the same seconds, of %d", rate)
+    printf "%-12s %5s %-22s %-10s %-24s %-18s %-16s %-8s %-12s %-14s", "player", "runs", "CPU s med (min-max)", "% of core", "peak RSS MiB med (min-max)", "orvo/peer CPU", "orvo/peer RSS", "skipped", "drops per run", "layout failed"
+    if (rate != "") printf " %-20s %s", "shown/s med (min-max)", "skipped on screen per run"
+    printf "\n"
     for (k = 1; k <= np; k++) {
-      p = P[k]; stats(p, 1, "%.3f", c); stats(p, 2, "%.1f", m)
+      p = P[k]; stats(p, 1, "%.3f", c); stats(p, 2, "%.1f", m); stats(p, 3, "%.1f", f)
       if (p == "orvo") { rc = "-"; rm = "-"; sk = "-" } else {
         ratio(p, 1, q); rc = q["med"] == "n/a" ? "n/a" : q["med"] " (" q["lo"] "-" q["hi"] ")"
         ratio(p, 2, q); rm = q["med"] == "n/a" ? "n/a" : q["med"] " (" q["lo"] "-" q["hi"] ")"
         sk = q["skipped"]
       }
       pc = c["n"] ? sprintf("%.1f", 100 * c["v"] / span) : "n/a"
-      printf "%-12s %5d %-22s %-10s %-24s %-18s %-16s %-8s %-12s %s\n", p, c["n"], c["med"] " (" c["lo"] "-" c["hi"] ")", pc, m["med"] " (" m["lo"] "-" m["hi"] ")", rc, rm, sk, dr[p] == "" ? "-" : dr[p], failed[p] + 0
+      printf "%-12s %5d %-22s %-10s %-24s %-18s %-16s %-8s %-12s %-14s", p, c["n"], c["med"] " (" c["lo"] "-" c["hi"] ")", pc, m["med"] " (" m["lo"] "-" m["hi"] ")", rc, rm, sk, dr[p] == "" ? "-" : dr[p], failed[p] + 0
+      if (rate != "") printf " %-20s %s", f["n"] ? f["med"] " (" f["lo"] "-" f["hi"] ")" : "n/a", sr[p] == "" ? "-" : sr[p]
+      printf "\n"
       if (failed[p]) bad = bad " " p
     }
     if (bad != "") printf "FAILED: the video window of%s did not have the layout of this row in some rounds (see above); those rounds are not in the table\n", bad

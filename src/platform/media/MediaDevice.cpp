@@ -1,4 +1,5 @@
 #include "platform/media/MediaDevice.h"
+#include "platform/media/DecoderThreads.h"
 
 #include "platform/media/MpvLibrary.h"
 #include "platform/media/MpvRenderer.h"
@@ -99,16 +100,9 @@ constexpr const char* kEngineOptions[][2] = {
     {"audio-client-name", "Orvo Player"},
     {"title", "${filename}"},
     // Two decoder threads until the picture's size is known (see
-    // ChooseDecoderThreads).
+    // ChooseDecoder).
     {"vd-lavc-threads", "2"},
 };
-
-// A second decoder thread costs about a tenth more CPU on pictures up to
-// PAL size, which one thread decodes with room to spare even on two cores;
-// larger ones need the second thread there, and a short queue of decoded
-// frames (more threads would absorb the slow frames too, at 6 MiB of
-// memory each for a 1080p picture).
-constexpr std::int64_t kOneThreadPixels = 720 * 576;
 
 [[noreturn]] void FailOpen(const std::string& path, const std::string& cause) {
     // Shown as the captions show the name, so that bytes that are not UTF-8
@@ -843,30 +837,39 @@ void MediaDevice::HandleEvent(const mpv_event& event) {
     }
 }
 
-// For the file being loaded, by the size of its first picture track.
+// For the file being loaded, from its first picture track as the container
+// describes it, before the decoder starts.
 void MediaDevice::ChooseDecoderThreads() {
     std::int64_t count = 0;
     mpv_get_property(core_, "track-list/count", MPV_FORMAT_INT64, &count);
     for (std::int64_t i = 0; i < count; ++i) {
         const std::string track = "track-list/" + std::to_string(i) + "/";
-        char* type = nullptr;
-        if (mpv_get_property(core_, (track + "type").c_str(), MPV_FORMAT_STRING, &type) < 0)
-            continue;
-        const bool video = std::string_view(type) == "video";
-        mpv_free(type);
-        if (!video)
+        const auto text = [&](const char* name) {
+            char* value = nullptr;
+            if (mpv_get_property(core_, (track + name).c_str(), MPV_FORMAT_STRING, &value) < 0 || !value)
+                return std::string();
+            std::string copy(value);
+            mpv_free(value);
+            return copy;
+        };
+        if (text("type") != "video")
             continue;
         std::int64_t width = 0, height = 0;
+        double fps = 0;
         mpv_get_property(core_, (track + "demux-w").c_str(), MPV_FORMAT_INT64, &width);
         mpv_get_property(core_, (track + "demux-h").c_str(), MPV_FORMAT_INT64, &height);
-        const bool small = width > 0 && height > 0 && width * height <= kOneThreadPixels;
-        mpv_set_property_string(core_, "file-local-options/vd-lavc-threads", small ? "1" : "2");
-        // Some frames of a large picture (a grainy key frame) take longer to
-        // decode than a frame lasts: a few decoded ahead carry playback over
-        // them where the engine would otherwise drop frames.
-        if (!small) {
+        mpv_get_property(core_, (track + "demux-fps").c_str(), MPV_FORMAT_DOUBLE, &fps);
+        const std::string codec = text("codec");
+        // Asked per file: the affinity can change while the program runs (taskset -p).
+        const DecoderChoice choice = ChooseDecoder(
+            {int(std::clamp<std::int64_t>(width, 0, INT_MAX)), int(std::clamp<std::int64_t>(height, 0, INT_MAX)),
+             fps, codec, UsableCores()});
+        mpv_set_property_string(core_, "file-local-options/vd-lavc-threads",
+                                std::to_string(choice.threads).c_str());
+        if (choice.queuedFrames > 0) {
             mpv_set_property_string(core_, "file-local-options/vd-queue-enable", "yes");
-            mpv_set_property_string(core_, "file-local-options/vd-queue-max-samples", "4");
+            mpv_set_property_string(core_, "file-local-options/vd-queue-max-samples",
+                                    std::to_string(choice.queuedFrames).c_str());
         }
         return;
     }
