@@ -325,11 +325,15 @@ TEST(Menu, AnItemChosenWithThePointerOrTheKeysActs) {
     EXPECT_EQ(Form5->SubtitlesOn, !subtitlesOn);
     EXPECT_TRUE(WaitUntil([menu] { return !menu->isVisible(); }));
 
-    // An item's key combination while the menu is open: "Стоп".
+    // While the menu is open it has the keys, as a system menu does: an
+    // item's key combination acts only once Esc has closed it. Keys come in
+    // order, so by the time Esc has closed the menu, Ctrl+R has been handled.
     menu = OpenMenuOn(Form1);
     EXPECT_EQ(XKeys("ctrl+r"), 0);
-    EXPECT_TRUE(WaitUntil([] { return Status() == "Стоп"; }));
     CloseMenu(menu);
+    EXPECT_EQ(Status(), "Игра");
+    PressKeys(Form1, "ctrl+r");
+    EXPECT_TRUE(WaitUntil([] { return Status() == "Стоп"; }));
     orvo::forms::Dispatch([] { Form2->N18Click(nullptr); });
     EXPECT_TRUE(Errors().empty());
 }

@@ -6,6 +6,7 @@
 #include <QCursor>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QProcess>
 #include <QTest>
@@ -159,6 +160,27 @@ inline int XClickAt(QPoint global, int button = 1) {
 // Keys as xdotool names them ("ctrl+s", "F11", "Escape", "Return"), pressed
 // in whichever window has the focus, whatever modifiers are held.
 inline int XKeys(const QString& keys) { return XDo({"key", "--clearmodifiers", keys}); }
+
+// Presses a key through the X server and returns once the program has
+// handled it, and everything the key queued: keys come in order, so its
+// release reaching the program means its press has gone through.
+inline bool XKeyHandled(const QString& key, Qt::Key qtKey) {
+    struct ReleaseSeen : QObject {
+        Qt::Key key;
+        bool seen = false;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::KeyRelease && static_cast<QKeyEvent*>(e)->key() == key) seen = true;
+            return false;
+        }
+    } watch;
+    watch.key = qtKey;
+    qApp->installEventFilter(&watch);
+    const bool handled = XKeys(key) == 0 && WaitFor([&] { return watch.seen; });
+    qApp->removeEventFilter(&watch);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    return handled;
+}
 
 // A test that needs what the machine does not give (an X server, the
 // direct frame path) is skipped, except where CI is set: there the machine
