@@ -20,6 +20,7 @@
 #include "Subtitr/Subtitr.h"
 #include "common/TextFile.h"
 #include "support/AppHarness.h"
+#include "support/GuiTest.h"
 #include "support/SubtitleFiles.h"
 
 using namespace orvo::test;
@@ -45,6 +46,8 @@ std::shared_ptr<bool> Answer(bool accept, std::function<void(T*)> act = nullptr)
     });
 }
 
+QPoint OnScreen(QWidget* control) { return control->mapToGlobal(control->rect().center()); }
+
 }  // namespace
 
 // Runs first: the dialog as the program starts.
@@ -65,10 +68,12 @@ TEST(SettingsDialog, StartsWithOkDisabledAndAWhiteOnBlackSample) {
 
     // Shown from the menu: OK cannot be pressed yet; Cancel closes it.
     auto shown = OnModal<TForm5>([](TForm5* dialog) {
-        RoutedClick(dialog, Form5->Button1->geometry().center());
+        ASSERT_TRUE(WaitActive(dialog));
+        EXPECT_EQ(XClickAt(OnScreen(Form5->Button1)), 0);
+        ASSERT_TRUE(XKeyHandled("shift", Qt::Key_Shift));   // the click has come
         EXPECT_FALSE(Form5->SubtitlesOn);
         EXPECT_TRUE(dialog->isVisible());
-        RoutedClick(dialog, Form5->Button4->geometry().center());
+        EXPECT_EQ(XClickAt(OnScreen(Form5->Button4)), 0);
     });
     Form2->N16->Click();
     EXPECT_TRUE(*shown);
@@ -215,6 +220,31 @@ TEST(SettingsDialog, FontAndBackgroundChangeOnlyTheSampleUntilOk) {
     EXPECT_EQ(Store(Form5->ListBox4), cues);
     EXPECT_EQ(Form6->Color(), orvo::forms::clNavy);
     EXPECT_TRUE(Form5->Button1->Enabled());
+    EXPECT_TRUE(Errors().empty());
+}
+
+// Neither OK nor Cancel is the dialog's default or cancel button: Esc and
+// Enter, through the X server, leave the dialog up and the switch as it was.
+TEST(SettingsDialog, EscAndEnterNeitherAcceptNorCancel) {
+    Form5->SubtitlesOn = true;
+    auto shown = OnModal<TForm5>([](TForm5* dialog) {
+        // Clicked on its group box, as a user takes a window the keys should go to.
+        ASSERT_TRUE(WaitExposed(dialog));
+        EXPECT_EQ(XClickAt(Form5->GroupBox1->mapToGlobal(QPoint(4, Form5->GroupBox1->height() - 4))), 0);
+        ASSERT_TRUE(WaitFor([dialog] { return QApplication::activeWindow() == dialog; }));
+        for (QWidget* focus : std::initializer_list<QWidget*>{nullptr, Form5->Button2, Form5->Button4}) {
+            if (focus) focus->setFocus();
+            ASSERT_TRUE(XKeyHandled("Escape", Qt::Key_Escape));
+            ASSERT_TRUE(XKeyHandled("Return", Qt::Key_Return));
+            EXPECT_TRUE(dialog->isVisible());
+            EXPECT_TRUE(Form5->SubtitlesOn);
+        }
+        EXPECT_EQ(XClickAt(OnScreen(Form5->Button4)), 0);
+    });
+    Form2->N16->Click();
+    EXPECT_TRUE(*shown);
+    EXPECT_FALSE(Form5->isVisible());
+    EXPECT_FALSE(Form5->SubtitlesOn);
     EXPECT_TRUE(Errors().empty());
 }
 
