@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QMenu>
@@ -390,6 +391,36 @@ TEST(Menu, StopsKeyDoesNothingWhilePausedAndTheKeysWhileADialogIsUp) {
     EXPECT_EQ(Status(), "Пауза");
     EXPECT_FALSE(Form1->FullScreen);
     Stop();
+    EXPECT_TRUE(Errors().empty());
+}
+
+// The open dialog of Ctrl+O, through the X server: Esc cancels it and
+// opens nothing; a name typed and Enter opens that file.
+TEST(Menu, TheOpenDialogTakesEscAndEnter) {
+    const std::string before = Form1->CurrentFileName;
+    auto cancelled = OnModal<QFileDialog>([](QFileDialog* dialog) {
+        ASSERT_TRUE(WaitActive(dialog));
+        EXPECT_EQ(XKeys("Escape"), 0);
+    });
+    PressKeys(Form1, "ctrl+o");
+    EXPECT_TRUE(WaitUntil([cancelled] { return *cancelled && !QApplication::activeModalWidget(); }));
+    EXPECT_EQ(Form1->CurrentFileName, before);
+
+    const std::string chosen = Clip("clip640.avi");
+    ASSERT_NE(chosen, before);
+    auto accepted = OnModal<QFileDialog>([chosen](QFileDialog* dialog) {
+        ASSERT_TRUE(WaitActive(dialog));
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        ASSERT_TRUE(WaitUntil([name] { return name->hasFocus(); }));
+        name->clear();
+        ASSERT_EQ(XDo({"type", "--delay", "2", QString::fromStdString(chosen)}), 0);
+        ASSERT_TRUE(WaitUntil([&] { return name->text().toStdString() == chosen; }));
+        EXPECT_EQ(XKeys("Return"), 0);
+    });
+    PressKeys(Form1, "ctrl+o");
+    EXPECT_TRUE(WaitUntil([&] { return *accepted && Form1->CurrentFileName == chosen; }));
+    EXPECT_EQ(Form1->MediaLength, 250);
     EXPECT_TRUE(Errors().empty());
 }
 

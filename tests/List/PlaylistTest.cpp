@@ -160,7 +160,12 @@ QPoint RowCentre(int row) {
     return list->viewport()->mapTo(Form4, r.center());
 }
 
-void DoubleClickAt(QPoint at) { QTest::mouseDClick(Form4->windowHandle(), Qt::LeftButton, Qt::NoModifier, at); }
+// A double-click through the X server at a point of the playlist window.
+void DoubleClickAt(QPoint at) {
+    ASSERT_TRUE(WaitExposed(Form4));
+    ASSERT_EQ(XMoveTo(Form4->mapToGlobal(at)), 0);
+    ASSERT_EQ(XDo({"click", "--repeat", "2", "--delay", "60", "1"}), 0);
+}
 
 }  // namespace
 
@@ -473,11 +478,14 @@ TEST(Playlist, DoubleClickWithNothingSelectedLeavesTheWindowOpen) {
     SetEntries({Clip("clip640.avi")});
     Form4->ListBox1->SetItemIndex(-1);
     auto stillOpen = std::make_shared<bool>(false);
+    ASSERT_TRUE(WaitFocusLeftHiddenWindows());
     auto shown = OnModal<TForm4>([stillOpen](TForm4* window) {
         ASSERT_TRUE(WaitExposed(window));
         // Below the only entry.
         const QRect viewport = Form4->ListBox1->viewport()->geometry();
         DoubleClickAt(Form4->ListBox1->mapTo(window, QPoint(viewport.center().x(), viewport.bottom() - 5)));
+        ASSERT_TRUE(WaitFor([window] { return QApplication::activeWindow() == window; }));
+        ASSERT_TRUE(XKeyHandled("shift", Qt::Key_Shift));   // the clicks have come
         EXPECT_EQ(Form4->ListBox1->ItemIndex(), -1);
         // Had the double-click closed the window, this would never run.
         OnModal<TForm4>([stillOpen](TForm4* again) {
@@ -553,6 +561,45 @@ TEST(Playlist, DoubleClickOnAMissingPathClosesTheWindowAndReportsTheOpenOnce) {
     EXPECT_EQ(visibleWhenShown, std::vector<bool>{true});
     EXPECT_EQ(Form1->CurrentFileName, missing);
     EXPECT_EQ(Entries(), Lines{missing});
+}
+
+// Keys through the X server: the window has neither a default nor a cancel
+// button, so Esc and Enter leave it up; in the add box Enter is OK (the
+// typed text) and Esc is Cancel (the offered path).
+TEST(Playlist, EscAndEnterLeaveTheWindowUpAndAnswerTheAddBox) {
+    const std::string current = Clip("clip320.avi");
+    OpenFile(current);
+    SetEntries({});
+    ASSERT_TRUE(WaitFocusLeftHiddenWindows());
+    auto shown = OnModal<TForm4>([current](TForm4* window) {
+        ASSERT_TRUE(WaitActive(window));
+        ASSERT_TRUE(XKeyHandled("Escape", Qt::Key_Escape));
+        ASSERT_TRUE(XKeyHandled("Return", Qt::Key_Return));
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(Form4->ListBox1->Count(), 0);
+
+        const QPoint add = Form4->Button4->mapToGlobal(Form4->Button4->rect().center());
+        const std::pair<const char*, std::string> answers[] = {{"Return", "typed.avi"}, {"Escape", current}};
+        Lines expected;
+        for (const auto& [key, added] : answers) {
+            const QString answer = key;
+            auto answered = OnModal<QDialog>([answer](QDialog* box) {
+                ASSERT_TRUE(WaitActive(box));
+                // The offered text is selected whole: typing replaces it.
+                ASSERT_EQ(XDo({"type", "typed.avi"}), 0);
+                ASSERT_EQ(XKeys(answer), 0);
+            });
+            EXPECT_EQ(XClickAt(add), 0);
+            expected.push_back(added);
+            EXPECT_TRUE(WaitFor([&] { return *answered && Entries() == expected; })) << key;
+        }
+        EXPECT_EQ(XClickAt(Form4->Button1->mapToGlobal(Form4->Button1->rect().center())), 0);
+    });
+    Form2->N14->Click();
+    EXPECT_TRUE(*shown);
+    EXPECT_FALSE(Form4->isVisible());
+    EXPECT_EQ(Entries(), (Lines{"typed.avi", current}));
+    EXPECT_TRUE(Errors().empty());
 }
 
 int main(int argc, char** argv) { return RunTestsInApplication(argc, argv); }

@@ -227,11 +227,9 @@ TEST(SettingsDialog, FontAndBackgroundChangeOnlyTheSampleUntilOk) {
 // Enter, through the X server, leave the dialog up and the switch as it was.
 TEST(SettingsDialog, EscAndEnterNeitherAcceptNorCancel) {
     Form5->SubtitlesOn = true;
+    ASSERT_TRUE(WaitFocusLeftHiddenWindows());
     auto shown = OnModal<TForm5>([](TForm5* dialog) {
-        // Clicked on its group box, as a user takes a window the keys should go to.
-        ASSERT_TRUE(WaitExposed(dialog));
-        EXPECT_EQ(XClickAt(Form5->GroupBox1->mapToGlobal(QPoint(4, Form5->GroupBox1->height() - 4))), 0);
-        ASSERT_TRUE(WaitFor([dialog] { return QApplication::activeWindow() == dialog; }));
+        ASSERT_TRUE(WaitActive(dialog));
         for (QWidget* focus : std::initializer_list<QWidget*>{nullptr, Form5->Button2, Form5->Button4}) {
             if (focus) focus->setFocus();
             ASSERT_TRUE(XKeyHandled("Escape", Qt::Key_Escape));

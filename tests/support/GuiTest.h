@@ -115,6 +115,17 @@ std::shared_ptr<bool> OnModal(std::function<void(T*)> act, int timeoutMs = kTime
     return done;
 }
 
+// Qt lets a window it has just hidden keep the focus a moment, in case the
+// server hands the focus back; a window shown again within that moment gets
+// the focus from the server but never becomes the active window. A test
+// that shows a window again at once waits that moment out first.
+inline bool WaitFocusLeftHiddenWindows() {
+    return WaitFor([] {
+        QWindow* focus = QGuiApplication::focusWindow();
+        return !focus || focus->isVisible();
+    });
+}
+
 inline bool WaitExposed(QWidget* w) {
     return WaitFor([w] { return w->windowHandle() && w->windowHandle()->isExposed(); });
 }
