@@ -145,14 +145,20 @@ std::shared_ptr<bool> AnswerAddBox(Answer answer, const QString& typed = {}, Add
             if (b->text() == "Cancel") cancel = b;
         }
         ASSERT_TRUE(ok && cancel);
+        // The answer through the X server; the close box is the window
+        // manager's, so it is asked for as a window manager asks.
+        ASSERT_TRUE(WaitActive(box));
+        const auto centre = [](QWidget* w) { return w->mapToGlobal(w->rect().center()); };
         switch (answer) {
-        case Answer::Ok: QTest::mouseClick(ok, Qt::LeftButton); break;
-        case Answer::CancelButton: QTest::mouseClick(cancel, Qt::LeftButton); break;
-        case Answer::Escape: QTest::keyClick(edit, Qt::Key_Escape); break;
+        case Answer::Ok: EXPECT_EQ(XClickAt(centre(ok)), 0); break;
+        case Answer::CancelButton: EXPECT_EQ(XClickAt(centre(cancel)), 0); break;
+        case Answer::Escape: EXPECT_EQ(XKeys("Escape"), 0); break;
         case Answer::CloseBox: box->close(); break;
         }
     });
 }
+
+QPoint OnScreen(QWidget* control) { return control->mapToGlobal(control->rect().center()); }
 
 QPoint RowCentre(int row) {
     auto* list = Form4->ListBox1;
@@ -180,20 +186,22 @@ TEST(Playlist, StartsEmptyAndAddsAnEmptyEntryBeforeAnyOpen) {
 
     // Every way out of the add box adds the initial text, here empty.
     auto shown = OnModal<TForm4>([](TForm4* window) {
+        ASSERT_TRUE(WaitExposed(window));
         for (Answer answer : {Answer::CancelButton, Answer::Escape, Answer::CloseBox, Answer::Ok}) {
             auto answered = AnswerAddBox(answer);
-            RoutedClick(window, Form4->Button4->geometry().center());
-            EXPECT_TRUE(*answered);
+            const size_t before = Entries().size();
+            EXPECT_EQ(XClickAt(OnScreen(Form4->Button4)), 0);
+            EXPECT_TRUE(WaitFor([&] { return *answered && Entries().size() == before + 1; }));
         }
         EXPECT_EQ(Entries(), (Lines{"", "", "", ""}));
         EXPECT_EQ(Form4->ListBox1->ItemIndex(), -1);
         EXPECT_TRUE(window->isVisible());
 
         Form4->ListBox1->SetItemIndex(1);
-        RoutedClick(window, Form4->Button5->geometry().center());
-        EXPECT_EQ(Form4->ListBox1->Count(), 0);
+        EXPECT_EQ(XClickAt(OnScreen(Form4->Button5)), 0);
+        EXPECT_TRUE(WaitFor([] { return Form4->ListBox1->Count() == 0; }));
         EXPECT_EQ(Form4->ListBox1->ItemIndex(), -1);
-        RoutedClick(window, Form4->Button1->geometry().center());
+        EXPECT_EQ(XClickAt(OnScreen(Form4->Button1)), 0);
     });
     Form2->N14->Click();
     EXPECT_TRUE(*shown);
@@ -490,7 +498,7 @@ TEST(Playlist, DoubleClickWithNothingSelectedLeavesTheWindowOpen) {
         // Had the double-click closed the window, this would never run.
         OnModal<TForm4>([stillOpen](TForm4* again) {
             *stillOpen = true;
-            RoutedClick(again, Form4->Button1->geometry().center());
+            EXPECT_EQ(XClickAt(OnScreen(Form4->Button1)), 0);
         });
     });
     Form2->N14->Click();

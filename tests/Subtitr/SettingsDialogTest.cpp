@@ -35,14 +35,15 @@ void ExpectSampleAtItsSize() {
     EXPECT_EQ(Form5->Label1->Height(), 49);
 }
 
-// Presses OK or Cancel of the next dialog with buttons, after act.
+// Clicks OK or Cancel of the next dialog with buttons through the X server, after act.
 template <class T>
 std::shared_ptr<bool> Answer(bool accept, std::function<void(T*)> act = nullptr) {
     return OnModal<T>([=](T* dlg) {
         if (act) act(dlg);
         auto* buttons = dlg->template findChild<QDialogButtonBox*>();
-        QTest::mouseClick(buttons->button(accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel),
-                          Qt::LeftButton);
+        QWidget* button = buttons->button(accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel);
+        ASSERT_TRUE(WaitExposed(dlg));
+        EXPECT_EQ(XClickAt(button->mapToGlobal(button->rect().center())), 0);
     });
 }
 
