@@ -190,6 +190,8 @@ TEST(Playlist, StartsEmptyAndAddsAnEmptyEntryBeforeAnyOpen) {
         for (Answer answer : {Answer::CancelButton, Answer::Escape, Answer::CloseBox, Answer::Ok}) {
             auto answered = AnswerAddBox(answer);
             const size_t before = Entries().size();
+            // The box just closed: a window manager hands the focus back in its own time.
+            ASSERT_TRUE(WaitActive(window));
             EXPECT_EQ(XClickAt(OnScreen(Form4->Button4)), 0);
             EXPECT_TRUE(WaitFor([&] { return *answered && Entries().size() == before + 1; }));
         }
@@ -597,6 +599,7 @@ TEST(Playlist, EscAndEnterLeaveTheWindowUpAndAnswerTheAddBox) {
                 ASSERT_EQ(XDo({"type", "typed.avi"}), 0);
                 ASSERT_EQ(XKeys(answer), 0);
             });
+            ASSERT_TRUE(WaitActive(window));
             EXPECT_EQ(XClickAt(add), 0);
             expected.push_back(added);
             EXPECT_TRUE(WaitFor([&] { return *answered && Entries() == expected; })) << key;
