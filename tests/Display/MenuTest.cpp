@@ -361,7 +361,10 @@ TEST(Menu, EveryKeyCombinationActsInEachWindowThatHasTheFocus) {
     for (QWidget* window : std::initializer_list<QWidget*>{Form1, Form2, Form6}) {
         for (const Step& step : steps) {
             SCOPED_TRACE(window->windowTitle().toStdString() + ": " + step.keys);
-            if (window == Form6) Form6->Show();   // stop hides it
+            if (window == Form6 && !Form6->isVisible()) {   // stop hid it
+                ASSERT_TRUE(WaitFocusLeftHiddenWindows());
+                Form6->Show();
+            }
             if (std::string(step.keys) == "ctrl+r") KeyBarrier(window);   // Ctrl+O: the open dialog
             PressKeys(window, step.keys);
             EXPECT_TRUE(WaitUntil(step.done)) << "it never " << step.what;
@@ -370,7 +373,7 @@ TEST(Menu, EveryKeyCombinationActsInEachWindowThatHasTheFocus) {
     EXPECT_TRUE(Errors().empty());
 }
 
-TEST(Menu, StopsKeyDoesNothingWhilePausedAndTheKeysWhileADialogIsUp) {
+TEST(Menu, TheStopKeyDoesNothingWhilePausedNorAnyKeyWhileADialogIsUp) {
     OpenFile(Clip("clip320-20s.avi"));
     Play();
     PauseToggle();
