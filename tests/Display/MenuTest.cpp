@@ -244,9 +244,11 @@ TEST(Menu, SeparatorsAreOnlyLines) {
     menu->setActiveAction(Form2->N15->Action());
     QMenu* sub = Form2->N15->SubMenu();
     ASSERT_TRUE(WaitUntil([sub] { return sub->isVisible(); }));
-    shot = MenuOnScreen(sub);
+    // A submenu just mapped may not yet be painted on the screen.
+    const QRect line = sub->actionGeometry(Form2->N17->Action());
+    WaitUntil([&] { return SeparatorFault(shot = MenuOnScreen(sub), line).empty(); });
     shot.save(orvo::test::x::ShotName("command-submenu"));
-    EXPECT_EQ(SeparatorFault(shot, sub->actionGeometry(Form2->N17->Action())), "");
+    EXPECT_EQ(SeparatorFault(shot, line), "");
     CloseMenu(menu);
     EXPECT_TRUE(Errors().empty());
 }

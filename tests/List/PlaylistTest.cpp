@@ -25,6 +25,7 @@
 #include "common/TextFile.h"
 #include "support/AppHarness.h"
 #include "support/GuiTest.h"
+#include "support/XWindows.h"
 
 using namespace orvo::test;
 using namespace std::string_literals;
@@ -160,6 +161,14 @@ std::shared_ptr<bool> AnswerAddBox(Answer answer, const QString& typed = {}, Add
 
 QPoint OnScreen(QWidget* control) { return control->mapToGlobal(control->rect().center()); }
 
+// The window is active, and the window manager has handled all it was sent
+// before (a dialog over it unmapped, the focus handed back), so a click
+// sent now reaches it.
+bool WaitSettled(QWidget* window) {
+    return WaitActive(window) && orvo::test::x::WindowManagerRoundTrip(static_cast<xcb_window_t>(window->winId())) &&
+           WaitFor([window] { return QApplication::topLevelAt(OnScreen(Form4->Button4)) == window; });
+}
+
 QPoint RowCentre(int row) {
     auto* list = Form4->ListBox1;
     const QRect r = list->visualRect(list->model()->index(row, 0));
@@ -191,7 +200,7 @@ TEST(Playlist, StartsEmptyAndAddsAnEmptyEntryBeforeAnyOpen) {
             auto answered = AnswerAddBox(answer);
             const size_t before = Entries().size();
             // The box just closed: a window manager hands the focus back in its own time.
-            ASSERT_TRUE(WaitActive(window));
+            ASSERT_TRUE(WaitSettled(window));
             EXPECT_EQ(XClickAt(OnScreen(Form4->Button4)), 0);
             EXPECT_TRUE(WaitFor([&] { return *answered && Entries().size() == before + 1; }));
         }
@@ -599,7 +608,7 @@ TEST(Playlist, EscAndEnterLeaveTheWindowUpAndAnswerTheAddBox) {
                 ASSERT_EQ(XDo({"type", "typed.avi"}), 0);
                 ASSERT_EQ(XKeys(answer), 0);
             });
-            ASSERT_TRUE(WaitActive(window));
+            ASSERT_TRUE(WaitSettled(window));
             EXPECT_EQ(XClickAt(add), 0);
             expected.push_back(added);
             EXPECT_TRUE(WaitFor([&] { return *answered && Entries() == expected; })) << key;
