@@ -98,10 +98,21 @@ QMenu* OpenMenuAt(QWidget* window, QPoint at) {
     QObject watch;
     QObject::connect(menu, &QMenu::aboutToShow, &watch, [&] { ++shown; });
     QObject::connect(menu, &QMenu::aboutToHide, &watch, [&] { ++hidden; });
+    const auto wid = static_cast<xcb_window_t>(window->winId());
     for (int attempt = 0; attempt < 3 && shown == 0; ++attempt) {
-        EXPECT_TRUE(Activate(window));
+        // Active and on top at the point once the window manager has had
+        // its say: a focus change of a play just before may lift another
+        // window over it late.
+        const bool onTop = WaitUntil([&] {
+            if (QApplication::activeWindow() == window && x::WindowManagerRoundTrip(wid) &&
+                QApplication::activeWindow() == window && QApplication::topLevelAt(at) == window)
+                return true;
+            window->activateWindow();
+            window->raise();
+            return false;
+        });
         QWidget* there = QApplication::topLevelAt(at);
-        EXPECT_EQ(there, window) << "the point is on " << (there ? there->windowTitle().toStdString() : "no window");
+        EXPECT_TRUE(onTop) << "the point is on " << (there ? there->windowTitle().toStdString() : "no window");
         EXPECT_EQ(XClickAt(at, 3), 0);
         WaitUntil([&] { return shown > 0; }, 7000);
     }
