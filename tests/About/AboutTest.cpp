@@ -42,7 +42,7 @@ private:
     UrlRecorder recorder_;
 };
 
-QPoint CentreOf(QWidget* control) { return control->mapTo(OKBottomDlg, control->rect().center()); }
+QPoint OnScreen(QWidget* control) { return control->mapToGlobal(control->rect().center()); }
 
 }  // namespace
 
@@ -93,11 +93,12 @@ TEST(AboutBox, ShowsNameAuthorAndAddressesInTheirFontsAndColours) {
     EXPECT_TRUE(OKBottomDlg->OKBtn->Default());
 }
 
+// Clicks and keys through the X server, on the box as it is on screen.
 TEST(AboutBox, LinksOpenTheShownAddressesAndOnlyOkOrEnterCloses) {
     auto caught = std::make_shared<CaughtUrls>();
     const std::string host = OKBottomDlg->Label5->Caption();
     const std::string mail = OKBottomDlg->Label4->Caption();
-    auto stillOpen = std::make_shared<bool>(false);
+    auto escLeftItOpen = std::make_shared<bool>(false);
     // Ends a showing that Enter failed to end, so the test reports instead of hanging.
     auto watchdog = std::make_shared<QTimer>();
     watchdog->setSingleShot(true);
@@ -106,39 +107,43 @@ TEST(AboutBox, LinksOpenTheShownAddressesAndOnlyOkOrEnterCloses) {
         OKBottomDlg->OKBtn->Click();
     });
 
-    auto shown = OnModal<TOKBottomDlg>([caught, host, mail, stillOpen, watchdog](TOKBottomDlg* box) {
+    auto shown = OnModal<TOKBottomDlg>([=](TOKBottomDlg* box) {
+        ASSERT_TRUE(WaitActive(box));
         EXPECT_EQ(box->focusWidget(), OKBottomDlg->OKBtn);
-        RoutedClick(box, CentreOf(OKBottomDlg->Label5));
-        ASSERT_EQ(caught->Urls().size(), 1u);
+        const auto urls = [caught] { return caught->Urls().size(); };
+        EXPECT_EQ(XClickAt(OnScreen(OKBottomDlg->Label5)), 0);
+        ASSERT_TRUE(WaitFor([=] { return urls() == 1; }));
         EXPECT_EQ(caught->Urls()[0], QUrl(QString::fromStdString("http://" + host)));
         EXPECT_EQ(caught->Urls()[0].host().toStdString(), host);
-        RoutedClick(box, CentreOf(OKBottomDlg->Label4));
-        ASSERT_EQ(caught->Urls().size(), 2u);
+        EXPECT_EQ(XClickAt(OnScreen(OKBottomDlg->Label4)), 0);
+        ASSERT_TRUE(WaitFor([=] { return urls() == 2; }));
         EXPECT_EQ(caught->Urls()[1], QUrl(QString::fromStdString("mailto:" + mail)));
         EXPECT_EQ(caught->Urls()[1].path().toStdString(), mail);
 
         // The title, the author, the site heading, the icon and the frame
-        // open nothing.
+        // open nothing: after clicks on them, the next click on the site
+        // label is the third address.
         for (QWidget* w : std::initializer_list<QWidget*>{OKBottomDlg->Label1, OKBottomDlg->Label2,
                                                            OKBottomDlg->Label3, OKBottomDlg->Image1})
-            RoutedClick(box, CentreOf(w));
-        RoutedClick(box, QPoint(200, 140));
-        EXPECT_EQ(caught->Urls().size(), 2u);
-        QTest::keyClick(box->windowHandle(), Qt::Key_Escape);
+            EXPECT_EQ(XClickAt(OnScreen(w)), 0);
+        EXPECT_EQ(XClickAt(box->mapToGlobal(QPoint(200, 140))), 0);
+        EXPECT_EQ(XClickAt(OnScreen(OKBottomDlg->Label5)), 0);
+        ASSERT_TRUE(WaitFor([=] { return urls() >= 3; }));
+        EXPECT_EQ(urls(), 3u);
+        EXPECT_TRUE(box->isVisible()) << "a click closed the box";
 
-        // Had a link, a label or Esc closed the box, this would never run.
-        OnModal<TOKBottomDlg>([stillOpen, watchdog](TOKBottomDlg* again) {
-            *stillOpen = true;
-            QTest::keyClick(again->windowHandle(), Qt::Key_Return);
-            watchdog->start(kTimeoutMs);
-        });
+        ASSERT_TRUE(WaitActive(box));
+        ASSERT_TRUE(XKeyHandled("Escape", Qt::Key_Escape));
+        *escLeftItOpen = box->isVisible();
+        watchdog->start(kTimeoutMs);
+        EXPECT_EQ(XKeys("Return"), 0);
     });
     Form2->N9->Click();
     watchdog->stop();
     EXPECT_TRUE(*shown);
-    EXPECT_TRUE(*stillOpen);
+    EXPECT_TRUE(*escLeftItOpen);
     EXPECT_FALSE(OKBottomDlg->isVisible());
-    EXPECT_EQ(caught->Urls().size(), 2u);
+    EXPECT_EQ(caught->Urls().size(), 3u);
     EXPECT_TRUE(Errors().empty());
 }
 
@@ -149,7 +154,8 @@ TEST(AboutBox, OkClosesAndTheNextShowingIsTheSame) {
             const QRect screen = box->screen()->geometry();
             EXPECT_EQ(box->Left(), (screen.width() - box->Width()) / 2);
             EXPECT_EQ(box->Top(), (screen.height() - box->Height()) / 2);
-            RoutedClick(box, CentreOf(OKBottomDlg->OKBtn));
+            ASSERT_TRUE(WaitExposed(box));
+            EXPECT_EQ(XClickAt(OnScreen(OKBottomDlg->OKBtn)), 0);
         });
         Form2->N9->Click();
         EXPECT_TRUE(*shown) << showing;

@@ -150,13 +150,16 @@ TEST(FullScreen, AClickOnTheBlackMarginTogglesPause) {
     const QRect panel = Form2->Panel1->geometry();
     ASSERT_GT(panel.top(), 0) << "this layout has margins above and below the picture";
     ASSERT_TRUE(WaitExposed(Form2));
-    RoutedClick(Form2, QPoint(Screen().width() / 2, panel.top() / 2));
-    EXPECT_EQ(Form1->Label2->Caption(), "Пауза");
-    RoutedClick(Form2, QPoint(Screen().width() / 2, panel.bottom() + 5));
-    EXPECT_EQ(Form1->Label2->Caption(), "Игра");
+    ASSERT_TRUE(VideoWindowAt(QRect(QPoint(0, 0), Screen())));
+    // Clicks through the X server, where the screen shows the margins and the picture.
+    const auto clickTo = [](QPoint at, const char* status) {
+        EXPECT_EQ(XClickAt(Form2->mapToGlobal(at)), 0);
+        EXPECT_TRUE(WaitUntil([status] { return Form1->Label2->Caption() == status; })) << at.x() << "," << at.y();
+    };
+    clickTo(QPoint(Screen().width() / 2, panel.top() / 2), "Пауза");
+    clickTo(QPoint(Screen().width() / 2, panel.bottom() + 5), "Игра");
     // A click on the picture does the same.
-    RoutedClick(Form2, panel.center());
-    EXPECT_EQ(Form1->Label2->Caption(), "Пауза");
+    clickTo(panel.center(), "Пауза");
     ToggleFullScreen();
     Form1->SpeedButton4->Click();
     EXPECT_TRUE(Errors().empty());

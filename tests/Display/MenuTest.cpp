@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QMenu>
 #include <QTimer>
 
@@ -10,6 +13,8 @@
 #include "Orvo/Orvo.h"
 #include "SubScreen/SubScreen.h"
 #include "Subtitr/Subtitr.h"
+#include "About/About.h"
+#include "platform/media/VideoSurface.h"
 #include "support/GuiTest.h"
 #include "support/AppHarness.h"
 #include "support/Screen.h"
@@ -19,20 +24,33 @@ using namespace orvo::test;
 
 namespace {
 
-// A window mapped again may need asking more than once before X gives it the focus.
+namespace x = orvo::test::x;
+
+// A window mapped again may need asking more than once before X gives it
+// the focus; under a window manager the focus change is also let settle, as
+// a menu opened while it is on its way would be closed by it.
 bool Activate(QWidget* window) {
-    return WaitUntil([window] {
+    window->raise();
+    const bool active = WaitUntil([window] {
         if (QApplication::activeWindow() == window) return true;
         window->activateWindow();
         window->raise();
         return false;
     });
+    if (!active)
+        ADD_FAILURE() << window->windowTitle().toStdString() << " not active; active is "
+                      << (QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle().toStdString() : "none")
+                      << ", visible " << window->isVisible() << ", focus on " << x::InputFocus() << " not "
+                      << window->winId();
+    window->raise();   // active already, it may still lie under a window mapped since
+    return active && x::WindowManagerRoundTrip(static_cast<xcb_window_t>(window->winId())) &&
+           WaitUntil([window] { return QApplication::activeWindow() == window; });
 }
 
 // Real key presses through the X server to the window that has the focus.
 void PressKeys(QWidget* window, const char* keys) {
     ASSERT_TRUE(Activate(window));
-    ASSERT_EQ(XDo({"key", "--clearmodifiers", keys}), 0);
+    ASSERT_EQ(XKeys(keys), 0);
 }
 
 // Keys reach the program in order: once Ctrl+O has shown the open dialog,
@@ -43,23 +61,110 @@ void KeyBarrier(QWidget* window) {
     EXPECT_TRUE(WaitUntil([shown] { return *shown && !QApplication::activeModalWidget(); }));
 }
 
-QMenu* OpenMenuOn(QWidget* window) {
+QPoint CentreOf(QWidget* w) { return w->mapToGlobal(w->rect().center()); }
+
+// Where a user right-clicks the playback windows.
+struct Spot {
+    std::string name;
+    QWidget* window;
+    QPoint at;   // on the screen
+};
+
+std::vector<Spot> Spots() {
+    QWidget* panel = Form2->Panel1;
+    const QRect picture = QRect(panel->mapToGlobal(QPoint(0, 0)), panel->size()) & Form2->geometry();
+    std::vector<Spot> spots = {
+        {"control window", Form1, CentreOf(Form1->Image2)},
+        {"video picture", Form2, picture.center()},
+        {"subtitle window", Form6, CentreOf(Form6)},
+    };
+    if (panel->y() > 0) spots.push_back({"video margin", Form2, Form2->mapToGlobal(QPoint(Form2->width() / 2, panel->y() / 2))});
+    return spots;
+}
+
+bool AtPointer(QMenu* menu, QPoint pointer) {
+    const QRect r = menu->geometry();
+    // Below the pointer, or above it where the screen has no room below.
+    return std::abs(r.left() - pointer.x()) <= 2 &&
+           (std::abs(r.top() - pointer.y()) <= 2 || std::abs(r.bottom() + 1 - pointer.y()) <= 2);
+}
+
+// A right click through the X server at a point of a window, as a user
+// makes it. Retried only while no menu came (a click the window manager
+// took to focus the window): a menu that opened and closed by itself fails.
+QMenu* OpenMenuAt(QWidget* window, QPoint at) {
     QMenu* menu = Form2->PopupMenu1->Menu();
-    // Under a window manager a focus change still on its way closes a menu
-    // just opened, as it would a user's; a user clicks again.
-    for (int attempt = 0; attempt < 3 && !menu->isVisible(); ++attempt) {
-        EXPECT_TRUE(Activate(window));
-        RoutedClick(window, QPoint(window->width() / 2, window->height() / 2), Qt::RightButton);
-        WaitUntil([menu] { return menu->isVisible(); }, 7000);
+    int shown = 0, hidden = 0;
+    QObject watch;
+    QObject::connect(menu, &QMenu::aboutToShow, &watch, [&] { ++shown; });
+    QObject::connect(menu, &QMenu::aboutToHide, &watch, [&] { ++hidden; });
+    const auto wid = static_cast<xcb_window_t>(window->winId());
+    for (int attempt = 0; attempt < 3 && shown == 0; ++attempt) {
+        // Active and on top at the point once the window manager has had
+        // its say: a focus change of a play just before may lift another
+        // window over it late.
+        const bool onTop = WaitUntil([&] {
+            if (QApplication::activeWindow() == window && x::WindowManagerRoundTrip(wid) &&
+                QApplication::activeWindow() == window && QApplication::topLevelAt(at) == window)
+                return true;
+            window->activateWindow();
+            window->raise();
+            return false;
+        });
+        QWidget* there = QApplication::topLevelAt(at);
+        EXPECT_TRUE(onTop) << "the point is on " << (there ? there->windowTitle().toStdString() : "no window");
+        EXPECT_EQ(XClickAt(at, 3), 0);
+        WaitUntil([&] { return shown > 0; }, 7000);
     }
+    EXPECT_EQ(shown, 1) << "the menu did not open";
+    EXPECT_TRUE(WaitExposed(menu));
+    // Whatever the window manager still had to say about the click has come.
+    EXPECT_TRUE(x::WindowManagerRoundTrip(static_cast<xcb_window_t>(window->winId())));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(hidden, 0) << "the menu opened and closed by itself";
     EXPECT_TRUE(menu->isVisible());
     return menu;
 }
 
+QMenu* OpenMenuOn(QWidget* window) { return OpenMenuAt(window, CentreOf(window == Form1 ? Form1->Image2 : window)); }
+
+// Esc closes the open submenu first, then the menu.
 void CloseMenu(QMenu* menu) {
-    menu->close();
-    EXPECT_TRUE(WaitUntil([menu] { return !menu->isVisible(); }));
+    for (int i = 0; i < 3 && menu->isVisible(); ++i) {
+        QWidget* popup = QApplication::activePopupWidget();
+        EXPECT_EQ(XKeys("Escape"), 0);
+        WaitUntil([popup] { return QApplication::activePopupWidget() != popup; });
+    }
+    EXPECT_FALSE(menu->isVisible());
 }
+
+// Moves the menu's highlight with the arrow keys onto an item.
+void ArrowTo(QMenu* menu, QAction* item) {
+    for (int i = 0; i < 20 && menu->activeAction() != item; ++i) {
+        QAction* before = menu->activeAction();
+        ASSERT_EQ(XKeys("Down"), 0);
+        ASSERT_TRUE(WaitUntil([&] { return menu->activeAction() != before; }));
+    }
+    ASSERT_EQ(menu->activeAction(), item);
+}
+
+bool ServerHasSharedMemory() {
+    xcb_connection_t* c = x::Connection();
+    x::Reply<xcb_query_extension_reply_t> r(
+        xcb_query_extension_reply(c, xcb_query_extension(c, 7, "MIT-SHM"), nullptr), &std::free);
+    return r && r->present;
+}
+
+std::string Status() { return Form1->Label2->Caption(); }
+
+// Play shows the video window; under a window manager it comes on screen later.
+void Play() {
+    orvo::forms::Dispatch([] { Form1->SpeedButton2Click(nullptr); });
+    EXPECT_TRUE(WaitExposed(Form2));
+    EXPECT_TRUE(x::WindowManagerRoundTrip(static_cast<xcb_window_t>(Form2->winId())));
+}
+void PauseToggle() { orvo::forms::Dispatch([] { Form1->SpeedButton3Click(nullptr); }); }
+void Stop() { orvo::forms::Dispatch([] { Form1->SpeedButton4Click(nullptr); }); }
 
 // What the screen shows of a menu, once it is on screen.
 QImage MenuOnScreen(QMenu* menu) {
@@ -150,55 +255,201 @@ TEST(Menu, SeparatorsAreOnlyLines) {
     menu->setActiveAction(Form2->N15->Action());
     QMenu* sub = Form2->N15->SubMenu();
     ASSERT_TRUE(WaitUntil([sub] { return sub->isVisible(); }));
-    shot = MenuOnScreen(sub);
+    // A submenu just mapped may not yet be painted on the screen.
+    const QRect line = sub->actionGeometry(Form2->N17->Action());
+    WaitUntil([&] { return SeparatorFault(shot = MenuOnScreen(sub), line).empty(); });
     shot.save(orvo::test::x::ShotName("command-submenu"));
-    EXPECT_EQ(SeparatorFault(shot, sub->actionGeometry(Form2->N17->Action())), "");
+    EXPECT_EQ(SeparatorFault(shot, line), "");
     CloseMenu(menu);
     EXPECT_TRUE(Errors().empty());
 }
 
-TEST(Menu, OneMenuBehindTheThreeWindowsAndKeysActInEach) {
-    OpenFile(Clip("clip320.avi"));
-    // Ctrl+S from the main window plays.
-    PressKeys(Form1, "ctrl+s");
-    ASSERT_TRUE(WaitUntil([] { return Form1->Label2->Caption() == "Игра"; }));
-    ASSERT_TRUE(Form2->isVisible());
+// On the direct frame path where the server has shared memory, on the
+// painted one where it has not (the _noshm run); in the normal and the
+// full-screen layout; playing, paused and stopped.
+TEST(Menu, ARightClickOnEachPlaybackWindowOpensTheOneMenuAtThePointer) {
+    OpenFile(Clip("clip352x240-20s.avi"));   // full screen leaves black margins above and below
+    Play();
+    ASSERT_EQ(Status(), "Игра");
+    EXPECT_EQ(Form1->MediaPlayer1->Surface()->Direct(), ServerHasSharedMemory());
+    QMenu* const theMenu = Form2->PopupMenu1->Menu();
+    for (const bool fullScreen : {false, true}) {
+        if (fullScreen) {
+            Play();
+            Form2->N7->Click();
+            ASSERT_TRUE(Form1->FullScreen);
+            ASSERT_GT(Form2->Panel1->y(), 0);
+        }
+        for (const char* state : {"Игра", "Пауза", "Стоп"}) {
+            if (Status() != state) (std::string(state) == "Стоп") ? Stop() : PauseToggle();
+            ASSERT_EQ(Status(), state);
+            Form6->Show();
+            for (const Spot& spot : Spots()) {
+                SCOPED_TRACE(spot.name + ", " + state + (fullScreen ? ", full screen" : ""));
+                QMenu* menu = OpenMenuAt(spot.window, spot.at);
+                EXPECT_EQ(menu, theMenu);
+                EXPECT_TRUE(AtPointer(menu, spot.at)) << "menu at " << menu->x() << "," << menu->y();
+                // One menu: what the controller set shows wherever it opens.
+                if (std::string(state) == "Пауза") EXPECT_TRUE(Form2->N4->Action()->text().startsWith("Дальше"));
+                EXPECT_EQ(Form2->N5->Action()->isEnabled(), std::string(state) == "Игра");
+                EXPECT_EQ(Form2->N3->Action()->isEnabled(), std::string(state) == "Стоп");
+                CloseMenu(menu);
+            }
+        }
+    }
+    Form2->N7->Click();
+    EXPECT_FALSE(Form1->FullScreen);
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST(Menu, AnItemChosenWithThePointerOrTheKeysActs) {
+    OpenFile(Clip("clip320-20s.avi"));
+    Play();
+    ASSERT_EQ(Status(), "Игра");
     Form6->Show();
 
-    // Ctrl+P from the video window pauses; the renamed item reads so everywhere.
-    PressKeys(Form2, "ctrl+p");
-    ASSERT_TRUE(WaitUntil([] { return Form1->Label2->Caption() == "Пауза"; }));
-    for (QWidget* window : std::initializer_list<QWidget*>{Form1, Form2, Form6}) {
-        QMenu* menu = OpenMenuOn(window);
-        EXPECT_EQ(menu, Form2->PopupMenu1->Menu());
-        EXPECT_EQ(Form2->N4->Action()->text().toStdString().substr(0, 12), "Дальше");
-        EXPECT_FALSE(Form2->N5->Action()->isEnabled());
-        CloseMenu(menu);
-    }
+    // With the pointer, on the picture: "Пауза".
+    QMenu* menu = OpenMenuAt(Form2, CentreOf(Form2->Panel1));
+    EXPECT_EQ(XClickAt(menu->mapToGlobal(menu->actionGeometry(Form2->N4->Action()).center())), 0);
+    EXPECT_TRUE(WaitUntil([] { return Status() == "Пауза"; }));
+    EXPECT_TRUE(WaitUntil([menu] { return !menu->isVisible(); }));
 
-    // Ctrl+R from the subtitle window is disabled while paused; after resuming it stops.
+    // With the arrows and Enter, on the subtitle window: "Дальше".
+    menu = OpenMenuOn(Form6);
+    ArrowTo(menu, Form2->N4->Action());
+    EXPECT_EQ(XKeys("Return"), 0);
+    EXPECT_TRUE(WaitUntil([] { return Status() == "Игра"; }));
+    EXPECT_TRUE(WaitUntil([menu] { return !menu->isVisible(); }));
+
+    // Into the submenu with the arrows: "Спрятать/Показать" hides the
+    // subtitle window and turns subtitles on.
+    const bool subtitlesOn = Form5->SubtitlesOn;
+    menu = OpenMenuOn(Form1);
+    ArrowTo(menu, Form2->N15->Action());
+    EXPECT_EQ(XKeys("Right"), 0);
+    QMenu* sub = Form2->N15->SubMenu();
+    ASSERT_TRUE(WaitUntil([sub] { return sub->isVisible() && sub->activeAction(); }));
+    for (int i = 0; i < 5 && sub->activeAction() != Form2->N18->Action(); ++i) {
+        QAction* before = sub->activeAction();
+        ASSERT_EQ(XKeys("Down"), 0);
+        ASSERT_TRUE(WaitUntil([&] { return sub->activeAction() != before; }));
+    }
+    EXPECT_EQ(XKeys("Return"), 0);
+    EXPECT_TRUE(WaitUntil([] { return !Form6->isVisible(); }));
+    EXPECT_EQ(Form5->SubtitlesOn, !subtitlesOn);
+    EXPECT_TRUE(WaitUntil([menu] { return !menu->isVisible(); }));
+
+    // While the menu is open it has the keys, as a system menu does: an
+    // item's key combination acts only once Esc has closed it. Keys come in
+    // order, so by the time Esc has closed the menu, Ctrl+R has been handled.
+    menu = OpenMenuOn(Form1);
+    EXPECT_EQ(XKeys("ctrl+r"), 0);
+    CloseMenu(menu);
+    EXPECT_EQ(Status(), "Игра");
+    PressKeys(Form1, "ctrl+r");
+    EXPECT_TRUE(WaitUntil([] { return Status() == "Стоп"; }));
+    orvo::forms::Dispatch([] { Form2->N18Click(nullptr); });
+    EXPECT_TRUE(Errors().empty());
+}
+
+// Each key combination of the menu, pressed through the X server in each
+// of the three windows that can have the focus, while its item is enabled.
+TEST(Menu, EveryKeyCombinationActsInEachWindowThatHasTheFocus) {
+    OpenFile(Clip("clip320-20s.avi"));
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    struct Step {
+        const char* keys;
+        std::function<bool()> done;
+        const char* what;
+    };
+    const Step steps[] = {
+        {"ctrl+s", [] { return Status() == "Игра" && Form2->isVisible(); }, "plays"},
+        {"ctrl+p", [] { return Status() == "Пауза"; }, "pauses"},
+        {"ctrl+p", [] { return Status() == "Игра"; }, "resumes"},
+        {"F11", [screen] { return Form1->FullScreen && Form2->geometry() == screen; }, "enters full screen"},
+        {"F11", [] { return !Form1->FullScreen && Form2->size() == QSize(320, 240); }, "leaves full screen"},
+        {"ctrl+m", [] { return QApplication::activeWindow() == Form1; }, "brings the control window forward"},
+        {"ctrl+r", [] { return Status() == "Стоп"; }, "stops"},
+    };
+    for (QWidget* window : std::initializer_list<QWidget*>{Form1, Form2, Form6}) {
+        for (const Step& step : steps) {
+            SCOPED_TRACE(window->windowTitle().toStdString() + ": " + step.keys);
+            if (window == Form6 && !Form6->isVisible()) {   // stop hid it
+                ASSERT_TRUE(WaitFocusLeftHiddenWindows());
+                Form6->Show();
+            }
+            if (std::string(step.keys) == "ctrl+r") KeyBarrier(window);   // Ctrl+O: the open dialog
+            PressKeys(window, step.keys);
+            EXPECT_TRUE(WaitUntil(step.done)) << "it never " << step.what;
+        }
+    }
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST(Menu, TheStopKeyDoesNothingWhilePausedNorAnyKeyWhileADialogIsUp) {
+    OpenFile(Clip("clip320-20s.avi"));
+    Play();
+    PauseToggle();
+    Form6->Show();
     PressKeys(Form6, "ctrl+r");
     KeyBarrier(Form6);
-    EXPECT_EQ(Form1->Label2->Caption(), "Пауза");
-    PressKeys(Form6, "ctrl+p");
-    ASSERT_TRUE(WaitUntil([] { return Form1->Label2->Caption() == "Игра"; }));
-    Form6->Show();
-    PressKeys(Form6, "ctrl+r");
-    ASSERT_TRUE(WaitUntil([] { return Form1->Label2->Caption() == "Стоп"; }));
-    EXPECT_FALSE(Form6->isVisible());
+    EXPECT_EQ(Status(), "Пауза");
+
+    // The about box is up: the windows behind it take no keys.
+    auto tried = OnModal<TOKBottomDlg>([](TOKBottomDlg* box) {
+        ASSERT_TRUE(WaitUntil([box] { return QApplication::activeWindow() == box; }));
+        for (const char* keys : {"ctrl+p", "F11", "ctrl+m"}) EXPECT_EQ(XKeys(keys), 0);
+        // Enter closes the box after the keys before it.
+        EXPECT_EQ(XKeys("Return"), 0);
+    });
+    Form2->N9->Click();
+    EXPECT_TRUE(*tried);
+    EXPECT_EQ(Status(), "Пауза");
+    EXPECT_FALSE(Form1->FullScreen);
+    Stop();
+    EXPECT_TRUE(Errors().empty());
+}
+
+// The open dialog of Ctrl+O, through the X server: Esc cancels it and
+// opens nothing; a name typed and Enter opens that file.
+TEST(Menu, TheOpenDialogTakesEscAndEnter) {
+    const std::string before = Form1->CurrentFileName;
+    auto cancelled = OnModal<QFileDialog>([](QFileDialog* dialog) {
+        ASSERT_TRUE(WaitActive(dialog));
+        EXPECT_EQ(XKeys("Escape"), 0);
+    });
+    PressKeys(Form1, "ctrl+o");
+    EXPECT_TRUE(WaitUntil([cancelled] { return *cancelled && !QApplication::activeModalWidget(); }));
+    EXPECT_EQ(Form1->CurrentFileName, before);
+
+    const std::string chosen = Clip("clip640.avi");
+    ASSERT_NE(chosen, before);
+    auto accepted = OnModal<QFileDialog>([chosen](QFileDialog* dialog) {
+        ASSERT_TRUE(WaitActive(dialog));
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        ASSERT_TRUE(WaitUntil([name] { return name->hasFocus(); }));
+        name->clear();
+        ASSERT_EQ(XDo({"type", "--delay", "2", QString::fromStdString(chosen)}), 0);
+        ASSERT_TRUE(WaitUntil([&] { return name->text().toStdString() == chosen; }));
+        EXPECT_EQ(XKeys("Return"), 0);
+    });
+    PressKeys(Form1, "ctrl+o");
+    EXPECT_TRUE(WaitUntil([&] { return *accepted && Form1->CurrentFileName == chosen; }));
+    EXPECT_EQ(Form1->MediaLength, 250);
     EXPECT_TRUE(Errors().empty());
 }
 
 TEST(Menu, ExitEndsTheProgramFromEachWindow) {
     orvo::forms::Application* application = orvo::forms::Application::Instance();
     OpenFile(Clip("clip320.avi"));
-    orvo::forms::Dispatch([] { Form1->SpeedButton2Click(nullptr); });
+    Play();
     for (QWidget* window : std::initializer_list<QWidget*>{Form1, Form2, Form6}) {
         QTimer::singleShot(0, [window] {
             if (window == Form6) Form6->Show();
             QMenu* menu = OpenMenuOn(window);
             const QRect item = menu->actionGeometry(Form2->N10->Action());
-            QTest::mouseClick(menu, Qt::LeftButton, {}, item.center());
+            EXPECT_EQ(XClickAt(menu->mapToGlobal(item.center())), 0);
         });
         EXPECT_EQ(application->Run(), 0);
         EXPECT_FALSE(Form1->isVisible());

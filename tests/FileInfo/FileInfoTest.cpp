@@ -23,7 +23,13 @@ struct Showing {
 
 Fields Shown() { return {Form3->Edit1->Text(), Form3->Edit2->Text(), Form3->Edit3->Text(), Form3->Edit4->Text()}; }
 
-void ClickOk(TForm3* dialog) { RoutedClick(dialog, Form3->Button1->geometry().center()); }
+QPoint OnScreen(QWidget* control) { return control->mapToGlobal(control->rect().center()); }
+
+// A click through the X server on the dialog as it is on screen.
+void ClickOk(TForm3* dialog) {
+    ASSERT_TRUE(WaitExposed(dialog));
+    EXPECT_EQ(XClickAt(OnScreen(Form3->Button1)), 0);
+}
 
 // "О файле" from the command menu; act runs while the dialog is up, then OK
 // is clicked as a user would (unless act leaves that to a later one).
@@ -42,8 +48,9 @@ Showing ShowInfo(const std::function<void(TForm3*)>& act = nullptr, bool clickOk
 }
 
 void ClickTab(TForm3* dialog, int index) {
-    QAbstractButton* tab = Form3->PageControl1->TabButton(index);
-    RoutedClick(dialog, tab->mapTo(dialog, tab->rect().center()));
+    ASSERT_TRUE(WaitExposed(dialog));
+    EXPECT_EQ(XClickAt(OnScreen(Form3->PageControl1->TabButton(index))), 0);
+    EXPECT_TRUE(WaitFor([index] { return Form3->PageControl1->ActivePageIndex() == index; }));
 }
 
 }  // namespace
@@ -61,17 +68,21 @@ TEST(FileInfo, BeforeAnyOpenShowsAnEmptyNameAndZeros) {
     auto stillOpen = std::make_shared<bool>(false);
     const Showing seen = ShowInfo(
         [stillOpen](TForm3* dialog) {
+            // Keys through the X server. Neither Esc nor Enter closes it,
+            // whether the focus is where the dialog puts it or in a field.
+            ASSERT_TRUE(WaitActive(dialog));
+            for (const bool inField : {false, true}) {
+                if (inField) Form3->Edit1->setFocus();
+                ASSERT_TRUE(XKeyHandled("Escape", Qt::Key_Escape));
+                ASSERT_TRUE(XKeyHandled("Return", Qt::Key_Return));
+                EXPECT_TRUE(dialog->isVisible()) << (inField ? "from the name field" : "as it opened");
+            }
             // Read-only: typing changes nothing.
-            Form3->Edit1->setFocus();
-            QTest::keyClicks(Form3->Edit1, "typed");
+            ASSERT_EQ(XDo({"type", "typed"}), 0);
+            ASSERT_TRUE(XKeyHandled("Return", Qt::Key_Return));
             EXPECT_EQ(Form3->Edit1->Text(), "");
-            // Neither key closes it: had one, the next act would never run.
-            QTest::keyClick(dialog->windowHandle(), Qt::Key_Escape);
-            QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
-            OnModal<TForm3>([stillOpen](TForm3* again) {
-                *stillOpen = true;
-                ClickOk(again);
-            });
+            *stillOpen = dialog->isVisible();
+            ClickOk(dialog);
         },
         false);
     EXPECT_TRUE(*stillOpen);

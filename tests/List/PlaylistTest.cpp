@@ -25,6 +25,7 @@
 #include "common/TextFile.h"
 #include "support/AppHarness.h"
 #include "support/GuiTest.h"
+#include "support/XWindows.h"
 
 using namespace orvo::test;
 using namespace std::string_literals;
@@ -145,13 +146,27 @@ std::shared_ptr<bool> AnswerAddBox(Answer answer, const QString& typed = {}, Add
             if (b->text() == "Cancel") cancel = b;
         }
         ASSERT_TRUE(ok && cancel);
+        // The answer through the X server; the close box is the window
+        // manager's, so it is asked for as a window manager asks.
+        ASSERT_TRUE(WaitActive(box));
+        const auto centre = [](QWidget* w) { return w->mapToGlobal(w->rect().center()); };
         switch (answer) {
-        case Answer::Ok: QTest::mouseClick(ok, Qt::LeftButton); break;
-        case Answer::CancelButton: QTest::mouseClick(cancel, Qt::LeftButton); break;
-        case Answer::Escape: QTest::keyClick(edit, Qt::Key_Escape); break;
+        case Answer::Ok: EXPECT_EQ(XClickAt(centre(ok)), 0); break;
+        case Answer::CancelButton: EXPECT_EQ(XClickAt(centre(cancel)), 0); break;
+        case Answer::Escape: EXPECT_EQ(XKeys("Escape"), 0); break;
         case Answer::CloseBox: box->close(); break;
         }
     });
+}
+
+QPoint OnScreen(QWidget* control) { return control->mapToGlobal(control->rect().center()); }
+
+// The window is active, and the window manager has handled all it was sent
+// before (a dialog over it unmapped, the focus handed back), so a click
+// sent now reaches it.
+bool WaitSettled(QWidget* window) {
+    return WaitActive(window) && orvo::test::x::WindowManagerRoundTrip(static_cast<xcb_window_t>(window->winId())) &&
+           WaitFor([window] { return QApplication::topLevelAt(OnScreen(Form4->Button4)) == window; });
 }
 
 QPoint RowCentre(int row) {
@@ -160,7 +175,12 @@ QPoint RowCentre(int row) {
     return list->viewport()->mapTo(Form4, r.center());
 }
 
-void DoubleClickAt(QPoint at) { QTest::mouseDClick(Form4->windowHandle(), Qt::LeftButton, Qt::NoModifier, at); }
+// A double-click through the X server at a point of the playlist window.
+void DoubleClickAt(QPoint at) {
+    ASSERT_TRUE(WaitExposed(Form4));
+    ASSERT_EQ(XMoveTo(Form4->mapToGlobal(at)), 0);
+    ASSERT_EQ(XDo({"click", "--repeat", "2", "--delay", "60", "1"}), 0);
+}
 
 }  // namespace
 
@@ -175,20 +195,24 @@ TEST(Playlist, StartsEmptyAndAddsAnEmptyEntryBeforeAnyOpen) {
 
     // Every way out of the add box adds the initial text, here empty.
     auto shown = OnModal<TForm4>([](TForm4* window) {
+        ASSERT_TRUE(WaitExposed(window));
         for (Answer answer : {Answer::CancelButton, Answer::Escape, Answer::CloseBox, Answer::Ok}) {
             auto answered = AnswerAddBox(answer);
-            RoutedClick(window, Form4->Button4->geometry().center());
-            EXPECT_TRUE(*answered);
+            const size_t before = Entries().size();
+            // The box just closed: a window manager hands the focus back in its own time.
+            ASSERT_TRUE(WaitSettled(window));
+            EXPECT_EQ(XClickAt(OnScreen(Form4->Button4)), 0);
+            EXPECT_TRUE(WaitFor([&] { return *answered && Entries().size() == before + 1; }));
         }
         EXPECT_EQ(Entries(), (Lines{"", "", "", ""}));
         EXPECT_EQ(Form4->ListBox1->ItemIndex(), -1);
         EXPECT_TRUE(window->isVisible());
 
         Form4->ListBox1->SetItemIndex(1);
-        RoutedClick(window, Form4->Button5->geometry().center());
-        EXPECT_EQ(Form4->ListBox1->Count(), 0);
+        EXPECT_EQ(XClickAt(OnScreen(Form4->Button5)), 0);
+        EXPECT_TRUE(WaitFor([] { return Form4->ListBox1->Count() == 0; }));
         EXPECT_EQ(Form4->ListBox1->ItemIndex(), -1);
-        RoutedClick(window, Form4->Button1->geometry().center());
+        EXPECT_EQ(XClickAt(OnScreen(Form4->Button1)), 0);
     });
     Form2->N14->Click();
     EXPECT_TRUE(*shown);
@@ -473,16 +497,19 @@ TEST(Playlist, DoubleClickWithNothingSelectedLeavesTheWindowOpen) {
     SetEntries({Clip("clip640.avi")});
     Form4->ListBox1->SetItemIndex(-1);
     auto stillOpen = std::make_shared<bool>(false);
+    ASSERT_TRUE(WaitFocusLeftHiddenWindows());
     auto shown = OnModal<TForm4>([stillOpen](TForm4* window) {
         ASSERT_TRUE(WaitExposed(window));
         // Below the only entry.
         const QRect viewport = Form4->ListBox1->viewport()->geometry();
         DoubleClickAt(Form4->ListBox1->mapTo(window, QPoint(viewport.center().x(), viewport.bottom() - 5)));
+        ASSERT_TRUE(WaitFor([window] { return QApplication::activeWindow() == window; }));
+        ASSERT_TRUE(XKeyHandled("shift", Qt::Key_Shift));   // the clicks have come
         EXPECT_EQ(Form4->ListBox1->ItemIndex(), -1);
         // Had the double-click closed the window, this would never run.
         OnModal<TForm4>([stillOpen](TForm4* again) {
             *stillOpen = true;
-            RoutedClick(again, Form4->Button1->geometry().center());
+            EXPECT_EQ(XClickAt(OnScreen(Form4->Button1)), 0);
         });
     });
     Form2->N14->Click();
@@ -553,6 +580,46 @@ TEST(Playlist, DoubleClickOnAMissingPathClosesTheWindowAndReportsTheOpenOnce) {
     EXPECT_EQ(visibleWhenShown, std::vector<bool>{true});
     EXPECT_EQ(Form1->CurrentFileName, missing);
     EXPECT_EQ(Entries(), Lines{missing});
+}
+
+// Keys through the X server: the window has neither a default nor a cancel
+// button, so Esc and Enter leave it up; in the add box Enter is OK (the
+// typed text) and Esc is Cancel (the offered path).
+TEST(Playlist, EscAndEnterLeaveTheWindowUpAndAnswerTheAddBox) {
+    const std::string current = Clip("clip320.avi");
+    OpenFile(current);
+    SetEntries({});
+    ASSERT_TRUE(WaitFocusLeftHiddenWindows());
+    auto shown = OnModal<TForm4>([current](TForm4* window) {
+        ASSERT_TRUE(WaitActive(window));
+        ASSERT_TRUE(XKeyHandled("Escape", Qt::Key_Escape));
+        ASSERT_TRUE(XKeyHandled("Return", Qt::Key_Return));
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(Form4->ListBox1->Count(), 0);
+
+        const QPoint add = Form4->Button4->mapToGlobal(Form4->Button4->rect().center());
+        const std::pair<const char*, std::string> answers[] = {{"Return", "typed.avi"}, {"Escape", current}};
+        Lines expected;
+        for (const auto& [key, added] : answers) {
+            const QString answer = key;
+            auto answered = OnModal<QDialog>([answer](QDialog* box) {
+                ASSERT_TRUE(WaitActive(box));
+                // The offered text is selected whole: typing replaces it.
+                ASSERT_EQ(XDo({"type", "typed.avi"}), 0);
+                ASSERT_EQ(XKeys(answer), 0);
+            });
+            ASSERT_TRUE(WaitSettled(window));
+            EXPECT_EQ(XClickAt(add), 0);
+            expected.push_back(added);
+            EXPECT_TRUE(WaitFor([&] { return *answered && Entries() == expected; })) << key;
+        }
+        EXPECT_EQ(XClickAt(Form4->Button1->mapToGlobal(Form4->Button1->rect().center())), 0);
+    });
+    Form2->N14->Click();
+    EXPECT_TRUE(*shown);
+    EXPECT_FALSE(Form4->isVisible());
+    EXPECT_EQ(Entries(), (Lines{"typed.avi", current}));
+    EXPECT_TRUE(Errors().empty());
 }
 
 int main(int argc, char** argv) { return RunTestsInApplication(argc, argv); }

@@ -20,6 +20,7 @@
 #include "Subtitr/Subtitr.h"
 #include "common/TextFile.h"
 #include "support/AppHarness.h"
+#include "support/GuiTest.h"
 #include "support/SubtitleFiles.h"
 
 using namespace orvo::test;
@@ -34,16 +35,19 @@ void ExpectSampleAtItsSize() {
     EXPECT_EQ(Form5->Label1->Height(), 49);
 }
 
-// Presses OK or Cancel of the next dialog with buttons, after act.
+// Clicks OK or Cancel of the next dialog with buttons through the X server, after act.
 template <class T>
 std::shared_ptr<bool> Answer(bool accept, std::function<void(T*)> act = nullptr) {
     return OnModal<T>([=](T* dlg) {
         if (act) act(dlg);
         auto* buttons = dlg->template findChild<QDialogButtonBox*>();
-        QTest::mouseClick(buttons->button(accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel),
-                          Qt::LeftButton);
+        QWidget* button = buttons->button(accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel);
+        ASSERT_TRUE(WaitExposed(dlg));
+        EXPECT_EQ(XClickAt(button->mapToGlobal(button->rect().center())), 0);
     });
 }
+
+QPoint OnScreen(QWidget* control) { return control->mapToGlobal(control->rect().center()); }
 
 }  // namespace
 
@@ -65,10 +69,12 @@ TEST(SettingsDialog, StartsWithOkDisabledAndAWhiteOnBlackSample) {
 
     // Shown from the menu: OK cannot be pressed yet; Cancel closes it.
     auto shown = OnModal<TForm5>([](TForm5* dialog) {
-        RoutedClick(dialog, Form5->Button1->geometry().center());
+        ASSERT_TRUE(WaitActive(dialog));
+        EXPECT_EQ(XClickAt(OnScreen(Form5->Button1)), 0);
+        ASSERT_TRUE(XKeyHandled("shift", Qt::Key_Shift));   // the click has come
         EXPECT_FALSE(Form5->SubtitlesOn);
         EXPECT_TRUE(dialog->isVisible());
-        RoutedClick(dialog, Form5->Button4->geometry().center());
+        EXPECT_EQ(XClickAt(OnScreen(Form5->Button4)), 0);
     });
     Form2->N16->Click();
     EXPECT_TRUE(*shown);
@@ -215,6 +221,29 @@ TEST(SettingsDialog, FontAndBackgroundChangeOnlyTheSampleUntilOk) {
     EXPECT_EQ(Store(Form5->ListBox4), cues);
     EXPECT_EQ(Form6->Color(), orvo::forms::clNavy);
     EXPECT_TRUE(Form5->Button1->Enabled());
+    EXPECT_TRUE(Errors().empty());
+}
+
+// Neither OK nor Cancel is the dialog's default or cancel button: Esc and
+// Enter, through the X server, leave the dialog up and the switch as it was.
+TEST(SettingsDialog, EscAndEnterNeitherAcceptNorCancel) {
+    Form5->SubtitlesOn = true;
+    ASSERT_TRUE(WaitFocusLeftHiddenWindows());
+    auto shown = OnModal<TForm5>([](TForm5* dialog) {
+        ASSERT_TRUE(WaitActive(dialog));
+        for (QWidget* focus : std::initializer_list<QWidget*>{nullptr, Form5->Button2, Form5->Button4}) {
+            if (focus) focus->setFocus();
+            ASSERT_TRUE(XKeyHandled("Escape", Qt::Key_Escape));
+            ASSERT_TRUE(XKeyHandled("Return", Qt::Key_Return));
+            EXPECT_TRUE(dialog->isVisible());
+            EXPECT_TRUE(Form5->SubtitlesOn);
+        }
+        EXPECT_EQ(XClickAt(OnScreen(Form5->Button4)), 0);
+    });
+    Form2->N16->Click();
+    EXPECT_TRUE(*shown);
+    EXPECT_FALSE(Form5->isVisible());
+    EXPECT_FALSE(Form5->SubtitlesOn);
     EXPECT_TRUE(Errors().empty());
 }
 

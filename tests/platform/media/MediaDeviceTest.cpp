@@ -734,8 +734,7 @@ TEST_F(MediaDeviceTest, FramesTakeTheDirectPathOnAnXServer) {
     VideoSurface* surface = device_.Surface();
     EXPECT_EQ(surface->Direct(), x11);
     EXPECT_EQ(surface->testAttribute(Qt::WA_NativeWindow), x11);
-    if (!x11)
-        GTEST_SKIP() << "no X server: the surface paints";
+    ORVO_NEED_X_SERVER();
 
     // Playing costs the GUI thread nothing per frame: no call is queued to
     // the device while frames go by.
@@ -760,8 +759,7 @@ TEST_F(MediaDeviceTest, FramesTakeTheDirectPathOnAnXServer) {
 // A window laid over the picture and taken away again leaves the picture
 // as it was, whether paused or stopped.
 TEST_F(MediaDeviceTest, ThePictureComesBackWhenAWindowOverItGoes) {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        GTEST_SKIP() << "no windows to lay over one another";
+    ORVO_NEED_X_SERVER();
     OpenFile(Clip("clip640.avi"));
     device_.SetPosition(37);
     ASSERT_TRUE(WaitShown(37));
