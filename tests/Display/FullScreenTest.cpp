@@ -183,11 +183,6 @@ namespace {
 
 xcb_window_t XWindow(QWidget* w) { return static_cast<xcb_window_t>(w->winId()); }
 
-void XClickAt(QPoint global) {
-    ASSERT_EQ(XMoveTo(global), 0);
-    ASSERT_EQ(XDo({"click", "1"}), 0);
-}
-
 // A key pressed in the window, with the focus given to it as a click or a
 // taskbar would, without raising it.
 void XKeyIn(QWidget* window, const char* key) {
@@ -211,7 +206,7 @@ TEST(FullScreenStacking, TheSubtitleWindowStaysInFrontOfTheVideoWindow) {
     }));
     EXPECT_TRUE(WaitScreenShowsWindow(Form6)) << "after play";
 
-    XClickAt(Form2->mapToGlobal(QPoint(Form2->width() / 2, Form2->height() / 3)));
+    ASSERT_EQ(XClickAt(Form2->mapToGlobal(QPoint(Form2->width() / 2, Form2->height() / 3))), 0);
     ASSERT_TRUE(WaitUntil([] { return Form1->Label2->Caption() == "Пауза"; }));
     EXPECT_TRUE(WaitScreenShowsWindow(Form6)) << "after a click on the picture";
 
@@ -233,7 +228,7 @@ TEST(FullScreenStacking, TheSubtitleWindowStaysInFrontOfTheVideoWindow) {
     ASSERT_GT(panel.left(), 0) << "this layout has margins beside the picture";
     Form2->N1->Click();
     EXPECT_TRUE(WaitScreenShowsWindow(Form1)) << "after \"Основная форма\"";
-    XClickAt(QPoint(panel.left() / 2, Screen().height() / 2));
+    ASSERT_EQ(XClickAt(QPoint(panel.left() / 2, Screen().height() / 2)), 0);
     ASSERT_TRUE(WaitUntil([] { return Form1->Label2->Caption() == "Игра"; }));
     if (x::UnderWindowManager()) {
         EXPECT_TRUE(WaitUntil([] { return !ScreenShowsWindow(Form1); })) << "the click raised the video window";

@@ -290,7 +290,9 @@ TEST(Menu, ARightClickOnEachPlaybackWindowOpensTheOneMenuAtThePointer) {
                 EXPECT_EQ(menu, theMenu);
                 EXPECT_TRUE(AtPointer(menu, spot.at)) << "menu at " << menu->x() << "," << menu->y();
                 // One menu: what the controller set shows wherever it opens.
-                if (std::string(state) == "Пауза") EXPECT_TRUE(Form2->N4->Action()->text().startsWith("Дальше"));
+                if (std::string(state) == "Пауза") {
+                    EXPECT_TRUE(Form2->N4->Action()->text().startsWith("Дальше"));
+                }
                 EXPECT_EQ(Form2->N5->Action()->isEnabled(), std::string(state) == "Игра");
                 EXPECT_EQ(Form2->N3->Action()->isEnabled(), std::string(state) == "Стоп");
                 CloseMenu(menu);

@@ -507,7 +507,7 @@ TEST(Playlist, DoubleClickWithNothingSelectedLeavesTheWindowOpen) {
         ASSERT_TRUE(XKeyHandled("shift", Qt::Key_Shift));   // the clicks have come
         EXPECT_EQ(Form4->ListBox1->ItemIndex(), -1);
         // Had the double-click closed the window, this would never run.
-        OnModal<TForm4>([stillOpen](TForm4* again) {
+        OnModal<TForm4>([stillOpen](TForm4*) {
             *stillOpen = true;
             EXPECT_EQ(XClickAt(OnScreen(Form4->Button1)), 0);
         });
