@@ -124,6 +124,17 @@ sound wav.wav   -f wav &                 pids+=($!)
 sound flac.flac -f flac &                pids+=($!)
 sound aac.aac   -c:a aac -f adts &       pids+=($!)
 sound vorbis.ogg -c:a libvorbis -f ogg & pids+=($!)
+# HEVC above PAL size in 10 bits (4:2:0, 4:2:2) and in 8 bits 4:4:4: the
+# player cuts deep pictures to 8 bits before the screen and must leave the
+# rest as they are.
+deep() { # NAME PIXEL-FORMAT
+  ff -f lavfi -i "$(bars 800x600 1),format=$2" -c:v libx265 -preset ultrafast \
+     -x265-params log-level=error "${GOP[@]}" -f matroska "$out/formats/.tmp-$1"
+  mv -f "$out/formats/.tmp-$1" "$out/formats/$1"
+}
+deep hevc10-420.mkv yuv420p10le & pids+=($!)
+deep hevc10-422.mkv yuv422p10le & pids+=($!)
+deep hevc-444.mkv   yuv444p     & pids+=($!)
 for pid in "${pids[@]}"; do wait "$pid"; done
 
 # Broken inputs.

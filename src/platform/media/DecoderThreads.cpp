@@ -31,9 +31,10 @@ constexpr int kFewestQueued = 4;
 constexpr int kMostQueued = 8;
 constexpr double kShortOfThreads = 1.5;
 
-// The heavier decoders, for the same picture: about a quarter more CPU.
-double CodecWeight(std::string_view codec) {
-    return codec == "hevc" || codec == "vp9" || codec == "av1" ? 1.25 : 1.0;
+// The heavier decoders, for the same picture: about a quarter more CPU. They
+// are also the ones that carry 10 and 12 bits in ordinary files.
+bool IsHeavyCodec(std::string_view codec) {
+    return codec == "hevc" || codec == "vp9" || codec == "av1";
 }
 
 }  // namespace
@@ -46,14 +47,20 @@ DecoderChoice ChooseDecoder(const DecoderLoad& load) {
     if (pixels <= kOneThreadPixels)
         return {1, 0};
     const double fps = load.fps > 0 && std::isfinite(load.fps) ? load.fps : kUnknownFps;
-    const double work = pixels * fps * CodecWeight(load.codec) / kUnitPixelsPerSecond;
+    const double work = pixels * fps * (IsHeavyCodec(load.codec) ? 1.25 : 1.0) / kUnitPixelsPerSecond;
     // Clamped before the conversion: a huge picture must not overflow an int.
     const int wanted = int(std::clamp(std::ceil(work - 1e-9), 2.0, double(kMostThreads)));
     const double queued = std::clamp(std::round(kFewestQueued * std::sqrt(pixels / kUnitPixels)),
                                      double(kFewestQueued), double(kMostQueued));
     // More threads than cores only take turns.
     const int threads = std::min(wanted, cores);
-    return {threads, int(std::round(threads < wanted ? queued * kShortOfThreads : queued))};
+    // The converter's 10-bit path to RGB is its slow one and runs on the
+    // render thread alone: cut to 8 bits first, on the engine's filter thread,
+    // and the render thread takes its fast 8-bit path. The engine tells the
+    // depth only once decoding has begun, so it is chosen by the codec; an
+    // 8-bit picture passes the cut untouched.
+    return {threads, int(std::round(threads < wanted ? queued * kShortOfThreads : queued)),
+            IsHeavyCodec(load.codec)};
 }
 
 int UsableCores() {

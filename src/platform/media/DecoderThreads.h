@@ -19,6 +19,9 @@ struct DecoderLoad {
 struct DecoderChoice {
     int threads = 1;
     int queuedFrames = 0;  // 0: frames go from the decoder to the screen
+    // Deep pictures (10 and 12 bits) are cut to 8 bits a sample, in the same
+    // chroma layout, before the render thread converts them to RGB.
+    bool eightBitFirst = false;
     bool operator==(const DecoderChoice&) const = default;
 };
 

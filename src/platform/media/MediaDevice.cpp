@@ -871,8 +871,28 @@ void MediaDevice::ChooseDecoderThreads() {
             mpv_set_property_string(core_, "file-local-options/vd-queue-max-samples",
                                     std::to_string(choice.queuedFrames).c_str());
         }
+        if (choice.eightBitFirst)
+            CutDepthBeforeScreen();
         return;
     }
+}
+
+// Appended to the file's filters, so that a filter chosen for the file
+// elsewhere in the hook stays. The list keeps each chroma layout those
+// decoders give (and RGB) and names only 8-bit forms, so that the filter
+// changes the depth alone and leaves an 8-bit picture as it is.
+void MediaDevice::CutDepthBeforeScreen() {
+    constexpr const char* kCut = "@depth:lavfi=[format=pix_fmts=yuv420p|yuv422p|yuv444p|gray|gbrp]";
+    char* current = nullptr;
+    std::string filters;
+    if (mpv_get_property(core_, "vf", MPV_FORMAT_STRING, &current) >= 0 && current) {
+        filters = current;
+        mpv_free(current);
+    }
+    if (!filters.empty())
+        filters += ',';
+    filters += kCut;
+    mpv_set_property_string(core_, "file-local-options/vf", filters.c_str());
 }
 
 void MediaDevice::ReadLengthAndUnit() {

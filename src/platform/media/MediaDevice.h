@@ -143,6 +143,7 @@ private:
     bool WaitFor(double seconds, const std::function<bool(const mpv_event&)>& done);
     void ReadLengthAndUnit();
     void ChooseDecoderThreads();
+    void CutDepthBeforeScreen();
     int ToUnits(double seconds) const;
     void RefreshTimeFromEngine();
     bool SeekTo(int position);

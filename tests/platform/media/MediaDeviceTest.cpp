@@ -286,6 +286,29 @@ TEST_F(MediaDeviceTest, ExactSeeksHoldForALargePictureToo) {
         << "shows " << Shown() << " at " << device_.Position();
 }
 
+// Deep HEVC is cut to 8 bits before the screen; the cut must keep every
+// picture of these kinds playing and showing the frame asked for.
+TEST_F(MediaDeviceTest, DeepAndFullChromaHevcSeeksAndPlays) {
+    for (const char* file : {"hevc10-420.mkv", "hevc10-422.mkv", "hevc-444.mkv"}) {
+        SCOPED_TRACE(file);
+        OpenFile(Clip(std::string("formats/") + file));
+        ASSERT_TRUE(device_.IsOpen());
+        DisplayRect rect{-1, -1, -1, -1};
+        device_.ReadDisplayRect(rect);
+        EXPECT_TRUE(SameRect(rect, DisplayRect{0, 0, 800, 600}));
+        for (int target : {12, 3, 20}) {
+            device_.SetPosition(target);
+            EXPECT_TRUE(WaitShown(target)) << target << ": shows " << Shown();
+        }
+        device_.SetPosition(0);
+        device_.Play();
+        EXPECT_TRUE(WaitUntil([&] { return device_.Position() >= 10 && Shown() >= 5; }))
+            << "at " << device_.Position() << ", shows " << Shown();
+        device_.Stop();
+        EXPECT_EQ(device_.LastError(), "");
+    }
+}
+
 TEST_F(MediaDeviceTest, ASeekWhilePlayingEndsPlaybackOnThatFrame) {
     OpenFile(Clip("clip320.avi"));
     device_.Play();
