@@ -49,7 +49,9 @@ tone() { # SECONDS RATE CHANNEL-LAYOUT
 
 # One row: its line in the listing, and the encode, run in the background.
 #   row NAME CONTAINER CODEC DISPLAY OUTCOME SEEK SHOWS -- ffmpeg arguments
-# where the arguments name the output as OUT.
+# where the arguments name the output as OUT. With REMUX set, the encode is
+# then copied into a new file with those arguments, as a user's
+# "ffmpeg -i in -c copy ARGS out" would.
 rows=()
 row() {
   local name=$1
@@ -57,7 +59,7 @@ row() {
   shift 8
   local args=()
   for a in "$@"; do args+=("${a//OUT/$work/$name}"); done
-  printf '%s\0' "$name" "${#args[@]}" "${args[@]}" >>"$work/jobs"
+  printf '%s\0' "$name" "${REMUX:-}" "${#args[@]}" "${args[@]}" >>"$work/jobs"
 }
 
 # A picture row: SIZE, FRAMES at 25 per second unless RATE is set, the
@@ -184,18 +186,20 @@ pic mp4-pal-16x9.mp4     mov  h264       1024x576 13 13 720x576 25 -- "${x264[@]
 VF="setsar=8/9" RATE=30000/1001 \
 pic mkv-ntsc-4x3.mkv     matroska mpeg2video 720x540 13 13 720x480 25 -- -c:v mpeg2video -q:v 3
 # Phones store the picture as the sensor sees it and name a rotation in the
-# container's display matrix: the upright picture is turned against it here.
-# For 90, the stored picture is the upright one turned a quarter left.
+# container's display matrix, here written by a remux as users make them.
+# This ffmpeg turns its "rotate" tag into a matrix that players (its own
+# included) turn counter-clockwise for display, so the stored picture is the
+# upright one turned the other way.
 for r in 90 180 270; do
   case $r in
-  90) turn=transpose=cclock ;;
+  90) turn=transpose=clock ;;
   180) turn=hflip,vflip ;;
-  270) turn=transpose=clock ;;
+  270) turn=transpose=cclock ;;
   esac
-  VF=$turn pic "mp4-rotate-$r.mp4" mov h264 360x640 13 13 360x640 25 -- \
-      "${x264[@]}" -pix_fmt yuv420p -metadata:s:v:0 rotate=$r
-  VF=$turn pic "mov-rotate-$r.mov" mov hevc 360x640 13 13 360x640 25 -- \
-      "${x265[@]}" -pix_fmt yuv420p -tag:v hvc1 -metadata:s:v:0 rotate=$r -f mov
+  VF=$turn REMUX="-metadata:s:v:0 rotate=$r" pic "mp4-rotate-$r.mp4" mov h264 360x640 13 13 360x640 25 -- \
+      "${x264[@]}" -pix_fmt yuv420p
+  VF=$turn REMUX="-metadata:s:v:0 rotate=$r" pic "mov-rotate-$r.mov" mov hevc 360x640 13 13 360x640 25 -- \
+      "${x265[@]}" -pix_fmt yuv420p -tag:v hvc1 -f mov
 done
 
 # --- Odd, tiny and very large pictures ----------------------------------------
@@ -281,9 +285,15 @@ refused gif-anim.gif     gif       gif     -- -f gif
 refused ivf-vp9.ivf      ivf       vp9     -- "${vp9[@]}" -f ivf
 
 # --- Encode ------------------------------------------------------------------
-encode() { # NAME COUNT ARGS...
-  local name=$1; shift 2
-  if ! ff "$@" 2>"$work/$name.log"; then
+encode() { # NAME REMUX COUNT ARGS...
+  local name=$1 remux=$2; shift 3
+  local step=("$@")
+  if [ -n "$remux" ]; then
+    # shellcheck disable=SC2206 # the remux arguments are words
+    local copy=(-i "$work/flat-$name" -c copy $remux "$work/$name")
+    step=("${step[@]/#$work\/$name/$work/flat-$name}")
+  fi
+  if ! ff "${step[@]}" 2>"$work/$name.log" || { [ -n "$remux" ] && ! ff "${copy[@]}" 2>>"$work/$name.log"; }; then
     echo "make-library: $name failed:" >&2
     cat "$work/$name.log" >&2
     return 1
@@ -295,11 +305,11 @@ export work out
 # Jobs read NAME, COUNT, then COUNT arguments from the list.
 run_jobs() {
   local pids=() failed=0
-  while IFS= read -r -d '' name && IFS= read -r -d '' count; do
+  while IFS= read -r -d '' name && IFS= read -r -d '' remux && IFS= read -r -d '' count; do
     local args=()
     for ((i = 0; i < count; i++)); do IFS= read -r -d '' a; args+=("$a"); done
     while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || failed=1; done
-    encode "$name" "$count" "${args[@]}" &
+    encode "$name" "$remux" "$count" "${args[@]}" &
   done <"$work/jobs"
   while [ "$(jobs -rp | wc -l)" -gt 0 ]; do wait -n || failed=1; done
   return $failed
