@@ -12,7 +12,8 @@
 #   display    WIDTHxHEIGHT the picture is shown at (aspect and rotation
 #              applied), or - for sound only
 #   outcome    plays | refused (one error box)
-#   seek       the frame an exact seek asks for, or - where none is checked
+#   seek       the position an exact seek asks for: a frame, or a
+#              millisecond where the file names no frame rate (Ogg)
 #   shows      the frame number shown after that seek, or - where the
 #              picture is too small to carry the bars
 #
@@ -155,8 +156,10 @@ SOUND="44100 stereo -c:a libmp3lame -b:a 64k" \
 pic flv-flv1.flv         flv  flv1       320x180 13 13 $S 25 -- -c:v flv -q:v 3
 SOUND="44100 stereo ${aac[*]}" \
 pic flv-h264.flv         flv  h264       320x180 13 13 $S 25 -- "${x264[@]}" -pix_fmt yuv420p
+# Ogg names no frame rate for its pictures: positions count milliseconds,
+# and 510 ms lies just before frame 13 (520 ms).
 SOUND="44100 stereo -c:a libvorbis" \
-pic ogg-theora.ogv       ogg  theora     320x180 13 13 $S 25 -- -c:v libtheora -q:v 8
+pic ogg-theora.ogv       ogg  theora     320x180 510 13 $S 25 -- -c:v libtheora -q:v 8
 
 # --- Depth, chroma, range -----------------------------------------------------
 pic mp4-h264-10bit.mp4   mov  h264       320x180 13 13 $S 25 -- "${x264[@]}" -pix_fmt yuv420p10le
@@ -211,9 +214,12 @@ pic mp4-8k-h264.mp4      mov  h264       7680x4320 1 1 7680x4320 2 -- "${x264[@]
 pic mkv-8k-hevc.mkv      matroska hevc   7680x4320 1 1 7680x4320 2 -- "${x265[@]}" -pix_fmt yuv420p
 
 # --- Frame rates --------------------------------------------------------------
-# Variable: frames 5 to 9 dropped, the others keep their times.
+# Variable: frames 5 to 9 dropped, the others keep their times. Positions
+# count frames of the rate the container names: MP4 the mean, 20 a second
+# here, so position 13 is 0.65 s, where frame 16 of 25 a second stands;
+# Matroska the stream's own, 25.
 VF="select='not(between(n\\,5\\,9))'" \
-pic mp4-vfr.mp4          mov  h264       320x180 13 13 $S 25 -- "${x264[@]}" -pix_fmt yuv420p -fps_mode vfr
+pic mp4-vfr.mp4          mov  h264       320x180 13 16 $S 25 -- "${x264[@]}" -pix_fmt yuv420p -fps_mode vfr
 VF="select='not(between(n\\,5\\,9))'" \
 pic mkv-vfr.mkv          matroska h264   320x180 13 13 $S 25 -- "${x264[@]}" -pix_fmt yuv420p -fps_mode vfr
 RATE=60 \

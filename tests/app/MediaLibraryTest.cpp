@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QThread>
 #include <QGuiApplication>
 #include <QProcess>
@@ -124,7 +125,7 @@ void CheckPicture(const Row& row, QSize display) {
     EXPECT_EQ(Form2->Panel1->size(), display);
     Code seen;
     if (fits) {
-        EXPECT_TRUE(ShowsFrame(Form1->MediaPlayer1->Position(), seen) || seen.value >= 0)
+        EXPECT_TRUE(WaitUntil([&] { return (seen = ReadCode(Shown())).value >= 0 && seen.mask != 0; }, 10000))
             << "no frame code on the picture";
     }
     Form1->SpeedButton4->Click();
@@ -181,10 +182,13 @@ TEST(LibraryRow, EachIsShownOrRefused) {
         const Row row = ParseRow(line);
         const int before = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
         std::cout << "ROW-START " << row.name << std::endl;
+        QElapsedTimer timer;
+        timer.start();
         CheckRow(row);
         Form2->hide();
         const int after = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
-        std::cout << "ROW-END " << row.name << (after == before ? " PASS" : " FAIL") << std::endl;
+        std::cout << "ROW-END " << row.name << (after == before ? " PASS" : " FAIL") << " " << timer.elapsed()
+                  << " ms" << std::endl;
     }
 }
 
@@ -194,6 +198,7 @@ TEST(LibraryRow, EachIsShownOrRefused) {
 struct Outcome {
     std::string verdict;  // PASS, FAIL, died, hung
     std::string output;
+    int ms = 0;
 };
 
 class Child {
@@ -215,7 +220,7 @@ public:
                 started_ = QDateTime::currentMSecsSinceEpoch();
             } else if (line.rfind("ROW-END ", 0) == 0) {
                 const auto words = Split(line, ' ');
-                outcomes[words[1]] = {words[2], log_};
+                outcomes[words[1]] = {words[2], log_, words.size() > 3 ? std::stoi(words[3]) : 0};
                 current_.clear();
                 ++next_;
             }
@@ -230,8 +235,11 @@ public:
         if (!current_.empty() || next_ == startedAt_) {
             // Died inside a row, or before its first one.
             const std::string name = current_.empty() ? rows_[next_].name : current_;
-            const bool crashed = process_.exitStatus() == QProcess::CrashExit;
-            outcomes[name] = {hung ? "hung" : crashed ? "died" : "ended", log_ + output_};
+            const std::string how = hung ? "hung"
+                                    : process_.exitStatus() == QProcess::CrashExit
+                                        ? "died"
+                                        : "ended with " + std::to_string(process_.exitCode());
+            outcomes[name] = {how, log_ + output_};
             current_.clear();
             ++next_;
         }
@@ -298,7 +306,14 @@ TEST(MediaLibrary, EveryRowIsShownOrRefusedAndNoneKillsOrHangsTheProgram) {
                           << "\n" << found->second.output;
         }
     }
-    std::cout << "[ NOTE     ] " << passed << " of " << rows.size() << " rows passed\n";
+    std::cout << "[ NOTE     ] " << passed << " of " << rows.size() << " rows passed by " << running.size()
+              << " programs side by side; the slowest:";
+    std::vector<std::pair<int, std::string>> slow;
+    for (const auto& [name, outcome] : outcomes) slow.emplace_back(outcome.ms, name);
+    std::sort(slow.rbegin(), slow.rend());
+    for (std::size_t i = 0; i < std::min<std::size_t>(slow.size(), 5); ++i)
+        std::cout << " " << slow[i].second << " " << slow[i].first << " ms";
+    std::cout << "\n";
 }
 
 }  // namespace
