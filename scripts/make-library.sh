@@ -276,6 +276,20 @@ row mp4-subtitle.mp4 mov h264 320x180 plays 13 13 -- \
     -f lavfi -i "$(bars 320x180 25 25)" -i "$work/subtitle.srt" \
     -map 0:v -map 1:s "${x264[@]}" -pix_fmt yuv420p -g 25 -c:s mov_text OUT
 
+# --- Files other players' users reported --------------------------------------
+# Vertical video as a screen recorder writes it: stored upright, no rotation.
+pic mp4-portrait-9x16.mp4 mov h264       360x640 13 13 360x640 25 -- "${x264[@]}" -pix_fmt yuv420p
+# Lossless 4:4:4 full-range desktop capture with eight channels of PCM.
+SOUND="48000 7.1 -c:a pcm_s16le" \
+pic avi-utvideo-444-8ch.avi avi utvideo  320x180 13 13 $S 25 -- -c:v utvideo -pix_fmt yuv444p -color_range pc
+# Interlaced ProRes from a telecine with sixteen channels of sound.
+SOUND="48000 hexadecagonal -c:a pcm_s24le" \
+pic mov-prores-1080i-16ch.mov mov prores 1920x1080 13 13 1920x1080 25 -- -c:v prores_ks -profile:v 0 -flags +ildct -pix_fmt yuv422p10le -f mov
+# 8K VP9 as a video site serves it.
+pic webm-vp9-8k.webm     matroska vp9    7680x4320 1 1 7680x4320 2 -- "${vp9[@]}" -pix_fmt yuv420p
+# Ogg Vorbis of more than six channels.
+snd ogg-vorbis-7.1.ogg   ogg  vorbis     48000 7.1    -- -c:a libvorbis
+
 # --- Files of kinds the player does not claim: one box each ------------------
 refused() { # NAME CONTAINER CODEC -- ARGS...
   local name=$1 container=$2 codec=$3

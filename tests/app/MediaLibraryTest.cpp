@@ -30,8 +30,11 @@
 #include "Orvo/Orvo.h"
 #include "common/Geometry.h"
 #include "support/AppHarness.h"
+#include "support/ChildProgram.h"
 #include "support/FrameCode.h"
+#include "support/Screen.h"
 #include "support/SurfacePicture.h"
+#include "support/XWindows.h"
 
 using namespace orvo::test;
 
@@ -316,12 +319,43 @@ TEST(MediaLibrary, EveryRowIsShownOrRefusedAndNoneKillsOrHangsTheProgram) {
     std::cout << "\n";
 }
 
+// As the user meets it: "orvo clip.mp4" on a clip from a phone held upright.
+TEST(PhoneClip, TheProgramShowsItUprightAtItsTurnedSizeAndPlaysOn) {
+    const QString clip = ORVO_LIBRARY_DIR "/mp4-rotate-90.mp4";
+    ChildProgram orvo(ORVO_BINARY, {clip}, QProcessEnvironment::systemEnvironment(), QProcess::MergedChannels);
+    const std::string title = "Просмотр - [" + clip.toStdString() + "]";
+    const auto videoWindow = [&]() -> xcb_window_t {
+        QProcess search;
+        search.start("xdotool", {"search", "--onlyvisible", "--pid", QString::number(orvo.Pid()), "--name", ""});
+        search.waitForFinished(10000);
+        for (const QByteArray& id : search.readAllStandardOutput().split('\n'))
+            if (!id.isEmpty() && x::Text(id.toUInt(), "_NET_WM_NAME") == title) return id.toUInt();
+        return 0;
+    };
+    xcb_window_t window = 0;
+    ASSERT_TRUE(WaitUntil([&] { return (window = videoWindow()) || orvo.process.state() != QProcess::Running; }));
+    ASSERT_EQ(orvo.process.state(), QProcess::Running) << "the program died:\n"
+                                                       << orvo.process.readAll().toStdString();
+    // Named at the open, sized by the play that follows it.
+    QRect shown;
+    EXPECT_TRUE(WaitUntil([&] { return (shown = x::ClientRect(window)).size() == QSize(360, 640); }))
+        << "the video window is " << shown.width() << " x " << shown.height();
+    // Upright, the clip's own bars, moving on.
+    int first = -1, later = -1;
+    ASSERT_TRUE(WaitUntil([&] { return (first = DecodeFrameNumber(ScreenArea(shown))) >= 0; }))
+        << "no frame code on the screen";
+    EXPECT_TRUE(WaitUntil([&] { return (later = DecodeFrameNumber(ScreenArea(shown))) > first; }))
+        << "stood at " << first << ", then " << later;
+    EXPECT_EQ(orvo.process.state(), QProcess::Running);
+}
+
 }  // namespace
 
+// The rows' children run the program's start-up; the tests above run in a
+// plain application.
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsSet("ORVO_LIBRARY_ROWS")) return RunTestsInApplication(argc, argv);
-    QCoreApplication application(argc, argv);
+    QGuiApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    ::testing::GTEST_FLAG(filter) = "MediaLibrary.*";
     return RUN_ALL_TESTS();
 }
