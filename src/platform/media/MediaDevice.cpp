@@ -92,6 +92,9 @@ constexpr const char* kEngineOptions[][2] = {
     {"idle", "yes"},
     {"vo", "libmpv"},
     {"keepaspect", "no"},  // the picture fills the display rectangle
+    // The software renderer cannot turn pictures: a file's turn is done by a
+    // filter (TurnPictureUpright), never by the engine.
+    {"video-rotate", "no"},
     // Without it MPEG-1 exact seeks land on the next keyframe.
     {"hr-seek-demuxer-offset", "1"},
     {"audio-fallback-to-null", "yes"},  // no sound card: the picture plays on
@@ -164,7 +167,8 @@ bool HasSomethingToPlay(mpv_handle* core) {
 }
 
 // The turn, in degrees clockwise, that the file's first picture track asks
-// for (0 for none), as the demuxer read it: before a track is selected.
+// for (0 for none), as the demuxer read it: before a track is selected. A
+// cover is no picture track.
 std::int64_t FirstPictureRotation(mpv_handle* core) {
     mpv_node tracks{};
     if (mpv_get_property(core, "track-list", MPV_FORMAT_NODE, &tracks) < 0)
@@ -183,6 +187,9 @@ std::int64_t FirstPictureRotation(mpv_handle* core) {
                 continue;
             const mpv_node* type = field(track, "type");
             if (!type || type->format != MPV_FORMAT_STRING || std::string_view(type->u.string) != "video")
+                continue;
+            const mpv_node* cover = field(track, "albumart");
+            if (cover && cover->format == MPV_FORMAT_FLAG && cover->u.flag)
                 continue;
             const mpv_node* rotation = field(track, "demux-rotation");
             if (rotation && rotation->format == MPV_FORMAT_INT64)
@@ -907,9 +914,8 @@ void MediaDevice::ChooseDecoderThreads() {
 // the software renderer the frame as stored with the turn still to do, and
 // the renderer, which cannot turn pictures, crops it by the turned size and
 // aborts (or, for a half turn, shows it upside down). So the engine's own
-// turn is off for the file and a filter turns the frames before they reach
-// the renderer: the display size, the frames and their times are then the
-// upright picture's.
+// turn is off and a filter turns the frames before they reach the renderer:
+// the display size, the frames and their times are the upright picture's.
 void MediaDevice::TurnPictureUpright() {
     // Phones write quarter turns; anything else is taken as the nearest one.
     static constexpr const char* kTurns[] = {nullptr, "lavfi=[transpose=clock]", "lavfi=[hflip,vflip]",
@@ -918,7 +924,6 @@ void MediaDevice::TurnPictureUpright() {
     const int quarter = int(((degrees % 360 + 360) % 360 + 45) / 90 % 4);
     if (!kTurns[quarter])
         return;
-    mpv_set_property_string(core_, "file-local-options/video-rotate", "no");
     mpv_set_property_string(core_, "file-local-options/vf", kTurns[quarter]);
 }
 
