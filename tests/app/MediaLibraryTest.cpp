@@ -141,6 +141,26 @@ void CheckPicture(const Row& row, QSize display) {
                                              << seen.mask << ")";
     }
 
+    // The long form: exact seeks to every position, in a scattered order.
+    // Past the last frame (a container's length may count a frame or two
+    // more than it holds) the last frame shows. Not for clips whose frames
+    // are dropped on purpose.
+    const bool everyFrame = row.name.find("vfr") == std::string::npos;
+    if (fits && shows == frame && everyFrame && qEnvironmentVariableIsSet("ORVO_LIBRARY_SWEEP")) {
+        const int length = Form1->MediaLength;
+        Form1->MediaPlayer1->SetPosition(length);
+        // The frame shown until then is the one asked for before.
+        ASSERT_TRUE(WaitUntil([&] { return (seen = ReadCode(Shown())).value > shows; })) << "no last frame";
+        const int last = seen.value;
+        const int stride = length % 7 ? 7 : 1;
+        for (int k = 0; k < length; ++k) {
+            const int target = k * stride % length;
+            Form1->MediaPlayer1->SetPosition(target);
+            EXPECT_TRUE(ShowsFrame(std::min(target, last), seen)) << "after a seek to " << target << ": " << seen.value;
+        }
+        Form1->MediaPlayer1->SetPosition(frame);
+    }
+
     // The full screen fits the display size, and shows the same frame.
     Form2->N7Click(Form2);
     const orvo::PanelFit fit = orvo::FitFullScreen(Form2->width(), Form2->height(), display.width(), display.height());
