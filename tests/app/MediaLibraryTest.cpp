@@ -142,15 +142,17 @@ void CheckPicture(const Row& row, QSize display) {
     }
 
     // The long form: exact seeks to every position, in a scattered order.
-    // Past the last frame (a container's length may count a frame or two
-    // more than it holds) the last frame shows. Not for clips whose frames
-    // are dropped on purpose.
+    // Past the clip's last frame (a container's length may count a frame or
+    // two more than it holds) the last frame shows. Not for clips whose
+    // frames are dropped on purpose. (A seek to the length itself would be
+    // the end, which the next tick stops and rewinds.)
     const bool everyFrame = row.name.find("vfr") == std::string::npos;
     if (fits && shows == frame && everyFrame && qEnvironmentVariableIsSet("ORVO_LIBRARY_SWEEP")) {
         const int length = Form1->MediaLength;
-        Form1->MediaPlayer1->SetPosition(length);
+        Form1->MediaPlayer1->SetPosition(length - 1);
         // The frame shown until then is the one asked for before.
-        ASSERT_TRUE(WaitUntil([&] { return (seen = ReadCode(Shown())).value > shows; })) << "no last frame";
+        ASSERT_TRUE(WaitUntil([&] { return (seen = ReadCode(Shown())).value > shows; }))
+            << "no last frame after a seek to " << length - 1 << ": " << seen.value;
         const int last = seen.value;
         const int stride = length % 7 ? 7 : 1;
         for (int k = 0; k < length; ++k) {
