@@ -228,18 +228,18 @@ RATE=24000/1001 \
 pic mkv-23.976fps.mkv    matroska h264   320x180 13 13 $S 25 -- "${x264[@]}" -pix_fmt yuv420p
 
 # --- Sound --------------------------------------------------------------------
-SOUND="48000 5.1 -c:a aac -b:a 192k" \
-pic mp4-aac-5.1.mp4      mov  h264       320x180 13 13 $S 25 -- "${x264[@]}" -pix_fmt yuv420p
-SOUND="48000 5.1(side) -c:a ac3 -b:a 384k" \
-pic mkv-ac3-5.1.mkv      matroska h264   320x180 13 13 $S 25 -- "${x264[@]}" -pix_fmt yuv420p
-SOUND="48000 7.1 -c:a libopus -b:a 256k" \
-pic mkv-opus-7.1.mkv     matroska h264   320x180 13 13 $S 25 -- "${x264[@]}" -pix_fmt yuv420p
-SOUND="48000 7.1 -c:a flac" \
-pic mkv-flac-7.1.mkv     matroska h264   320x180 13 13 $S 25 -- "${x264[@]}" -pix_fmt yuv420p
-SOUND="48000 5.1(side) -c:a dca -strict -2" \
-pic mkv-dts-5.1.mkv      matroska h264   320x180 13 13 $S 25 -- "${x264[@]}" -pix_fmt yuv420p
-SOUND="48000 5.1 -c:a eac3 -b:a 384k" \
-pic mp4-eac3-5.1.mp4     mov  h264       320x180 13 13 $S 25 -- "${x264[@]}" -pix_fmt yuv420p
+# Surround beside the picture, in the containers it comes in.
+while read -r name container rate layout encoder; do
+  SOUND="$rate $layout $encoder" \
+  pic "$name" "$container" h264 320x180 13 13 $S 25 -- "${x264[@]}" -pix_fmt yuv420p
+done <<'END'
+mp4-aac-5.1.mp4   mov      48000 5.1       -c:a aac -b:a 192k
+mkv-ac3-5.1.mkv   matroska 48000 5.1(side) -c:a ac3 -b:a 384k
+mkv-opus-7.1.mkv  matroska 48000 7.1       -c:a libopus -b:a 256k
+mkv-flac-7.1.mkv  matroska 48000 7.1       -c:a flac
+mkv-dts-5.1.mkv   matroska 48000 5.1(side) -c:a dca -strict -2
+mp4-eac3-5.1.mp4  mov      48000 5.1       -c:a eac3 -b:a 384k
+END
 snd mp3-mono-8khz.mp3    mp3  mp3        8000  mono   -- -c:a libmp3lame -b:a 16k
 snd wav-96khz-24bit.wav  wav  pcm_s24le  96000 stereo -- -c:a pcm_s24le
 snd wav-16ch.wav         wav  pcm_s16le  48000 hexadecagonal -- -c:a pcm_s16le

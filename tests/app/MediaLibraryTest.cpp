@@ -22,6 +22,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -108,15 +109,23 @@ bool ShowsFrame(int frame, Code& seen) {
     }, 10000);
 }
 
-bool PlaysOn() {
+// Play: the position runs on a few frames (or milliseconds), and a picture
+// that carries its bars shows two frames of the clip or more (the first
+// look may still see a frame drawn at the size before).
+bool PlaysOn(bool picture = false) {
     Form1->SpeedButton2->Click();
+    const int enough = std::min(5, std::max(Form1->MediaLength - 1, 1));
+    // The end may come and the tick rewind before a look: what was seen counts.
     int furthest = 0;
-    const bool moved = WaitUntil([&] {
+    std::set<int> frames;
+    const bool ran = WaitUntil([&] {
+        const int shown = ReadCode(Shown()).value;
+        if (shown >= 0 && shown < Form1->MediaLength) frames.insert(shown);
         furthest = std::max(furthest, Form1->MediaPlayer1->Position());
-        return furthest >= std::min(5, std::max(Form1->MediaLength - 1, 1));
+        return furthest >= enough && (!picture || frames.size() >= 2);
     });
     Form1->SpeedButton4->Click();
-    return moved;
+    return ran;
 }
 
 void CheckPicture(const Row& row, QSize display) {
@@ -172,7 +181,7 @@ void CheckPicture(const Row& row, QSize display) {
         EXPECT_TRUE(ShowsFrame(shows, seen)) << "full screen, after a seek to " << frame << ": " << seen.value;
     }
     Form2->N7Click(Form2);
-    EXPECT_TRUE(PlaysOn()) << "did not play on";
+    EXPECT_TRUE(PlaysOn(fits)) << "did not play on";
 }
 
 // One row in this program; the failures it adds are the row's.
