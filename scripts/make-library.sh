@@ -32,8 +32,10 @@ rm -f "$out/.stamp"
 work=$(mktemp -d "$out/.work-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-jobs=$(nproc)
-[ "$jobs" -gt 8 ] && jobs=8
+# As many encoders at once as a build's jobs (ORVO_ENCODE_JOBS, default 4):
+# the machine may be shared.
+jobs=${ORVO_ENCODE_JOBS:-4}
+[ "$jobs" -gt "$(nproc)" ] && jobs=$(nproc)
 
 ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
 
