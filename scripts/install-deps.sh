@@ -5,15 +5,19 @@ set -euo pipefail
 PACKAGES=(
   g++ cmake make pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
-  libmpv-dev libxcb1-dev libxcb-shm0-dev
+  libmpv-dev libxcb1-dev libxcb-shm0-dev libxcb-screensaver0-dev libxcb-shape0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-utils openbox metacity
+  # xrdb: the scaled-screen tests set Xft.dpi on their own server.
+  x11-xserver-utils
   pulseaudio pulseaudio-utils
   weston xwayland qt6-wayland
-  dbus-daemon
+  dbus-daemon at-spi2-core
   ffmpeg
   fonts-dejavu-core fonts-dejavu-extra fonts-liberation
   desktop-file-utils
+  # The damaged copies of the test encodes (scripts/make-mutations.py).
+  python3
   # The Debian package and its checks (scripts/test-package.sh).
   dpkg-dev appstream man-db file debootstrap
 )

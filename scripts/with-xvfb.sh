@@ -29,6 +29,12 @@ if [ -z "${display:-}" ]; then
 fi
 export DISPLAY=":$display"
 
+# ORVO_XRESOURCES goes into the server's resource database before anything
+# connects, e.g. "Xft.dpi: 192", the way many desktops scale their screen.
+if [ -n "${ORVO_XRESOURCES:-}" ]; then
+  printf '%s\n' "$ORVO_XRESOURCES" | xrdb -nocpp -merge
+fi
+
 # A manager names itself on the root window once it has taken the screen.
 wait_for_wm() {
   for _ in $(seq 400); do

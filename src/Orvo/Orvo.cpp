@@ -1,6 +1,7 @@
 #include "Orvo/Orvo.h"
 
-#include <QRegion>
+#include "platform/forms/Accessible.h"
+
 #include <cctype>
 #include <cstring>
 
@@ -51,13 +52,17 @@ SpeedButton* MakeHiddenButton(QWidget* parent, int left, int top, int width, int
     return b;
 }
 
-QRegion Ellipse(int left, int top, int right, int bottom) {
-    return QRegion(left, top, right - left, bottom - top, QRegion::Ellipse);
-}
+// Tells the listener once the handler is done, however it ends.
+class PlayingChange {
+public:
+    explicit PlayingChange(const TForm1* form) : form_(form) {}
+    ~PlayingChange() {
+        if (form_->OnPlayingChange) form_->OnPlayingChange();
+    }
 
-QRegion Rectangle(int left, int top, int right, int bottom) {
-    return QRegion(left, top, right - left, bottom - top);
-}
+private:
+    const TForm1* form_;
+};
 
 }  // namespace
 
@@ -69,6 +74,7 @@ TForm1::TForm1() : Form(FormStyle::Borderless) {
     LayOut();
 
     MediaPlayer1 = new orvo::MediaDevice(DeviceOptions, this);
+    NameControls();
     OpenDialog1 = new OpenDialog(this);
     OpenDialog1->SetFilter("Файлы видео|*.avi;*.mpg");
     OpenDialog1->OnCanClose = [this](QObject* s, bool& canClose) { OpenDialog1CanClose(s, canClose); };
@@ -161,18 +167,35 @@ void TForm1::LayOut() {
     Shape11 = MakeShape(this, ShapeType::Rectangle, 279, 30, 7, 17, clLightBlue, clLightBlue, 1);
 }
 
+// The pictures, the status word and the track are painted: they get the
+// names and actions of the commands they carry, for screen readers and
+// desktop automation.
+void TForm1::NameControls() {
+    using orvo::forms::MarkAsButton;
+    const auto click = [](orvo::forms::Image* image) { return [image] { image->Click(); }; };
+    MarkAsButton(Image7, "Открыть", click(Image7));
+    MarkAsButton(Image3, "Старт", click(Image3));
+    MarkAsButton(Image4, "Пауза", click(Image4));
+    MarkAsButton(Image5, "Стоп", click(Image5));
+    MarkAsButton(Image1, "Выход", click(Image1));
+    orvo::forms::MarkAsText(Label2, [this] { return Label2->Caption(); }, [this] { Label2->Click(); });
+    orvo::forms::MarkAsSlider(
+        Shape1, "Позиция", [this] { return MediaPlayer1->IsOpen() && MediaLength > 0 ? MediaPlayer1->Position() : 0; },
+        [this] { return MediaLength; });
+}
+
 void TForm1::FormCreate(QObject*) {
     OverControl = false;
-    QRegion shape = Ellipse(0, 0, 100, 100);
-    shape += Rectangle(50, 30, 401, 70);
-    shape += Rectangle(390, 40, 400, 60);
-    shape += Rectangle(195, 17, 288, 32);
-    shape += Ellipse(1, 1, 23, 23);
-    shape += Ellipse(83, 9, 107, 33);
-    shape += Ellipse(88, 68, 110, 90);
-    shape += Ellipse(105, 68, 127, 90);
-    shape += Ellipse(121, 68, 143, 90);
-    SetShape(shape);
+    SetShape(WindowShape()
+                 .AddEllipse(0, 0, 100, 100)
+                 .AddRectangle(50, 30, 401, 70)
+                 .AddRectangle(390, 40, 400, 60)
+                 .AddRectangle(195, 17, 288, 32)
+                 .AddEllipse(1, 1, 23, 23)
+                 .AddEllipse(83, 9, 107, 33)
+                 .AddEllipse(88, 68, 110, 90)
+                 .AddEllipse(105, 68, 127, 90)
+                 .AddEllipse(121, 68, 143, 90));
     FullScreen = false;
     MediaPlayer1->SetTimeFormat(orvo::TimeFormat::Milliseconds);
 }
@@ -180,6 +203,7 @@ void TForm1::FormCreate(QObject*) {
 void TForm1::SpeedButton1Click(QObject*) { OpenDialog1->Execute(); }
 
 void TForm1::OpenDialog1CanClose(QObject*, bool&) {
+    const PlayingChange change(this);
     CurrentFileName = OpenDialog1->FileName();
     SetCaption("Orvo Player 0.9 - [" + CurrentFileName + "]");
     // The name decoded on its own: bytes that are not UTF-8 in it must not
@@ -204,6 +228,7 @@ void TForm1::OpenDialog1CanClose(QObject*, bool&) {
 }
 
 void TForm1::SpeedButton2Click(QObject*) {
+    const PlayingChange change(this);
     MediaPlayer1->Play();
     SpeedButton2->SetEnabled(false);
     SpeedButton3->SetEnabled(true);
@@ -236,6 +261,7 @@ void TForm1::SpeedButton2Click(QObject*) {
 }
 
 void TForm1::SpeedButton3Click(QObject*) {
+    const PlayingChange change(this);
     MediaPlayer1->Pause();
     SpeedButton4->SetEnabled(!SpeedButton4->Enabled());
     Form2->N5->SetEnabled(!Form2->N5->Enabled());
@@ -250,6 +276,7 @@ void TForm1::SpeedButton3Click(QObject*) {
 }
 
 void TForm1::SpeedButton4Click(QObject*) {
+    const PlayingChange change(this);
     MediaPlayer1->Stop();
     MediaPlayer1->SetPosition(0);
     SpeedButton2->SetEnabled(true);
@@ -280,6 +307,7 @@ void TForm1::PlayFrom(QObject* Sender, int position) {
 }
 
 void TForm1::Timer1Timer(QObject*) {
+    const PlayingChange change(this);
     if (MediaLength == 0) return;
     // After a failed open there is no device to ask: the tick waits quietly
     // for the next good open.
@@ -288,8 +316,13 @@ void TForm1::Timer1Timer(QObject*) {
     Shape2->SetLeft(Shape1->Left() +
                     orvo::MulDiv(Shape1->Width() - Shape2->Width(), position, MediaLength));
     Label1->SetCaption(orvo::IntToStr(position) + "/" + orvo::IntToStr(MediaPlayer1->Length()));
+    orvo::forms::NotifyValueChanged(Shape1);
     if (position == MediaLength) SpeedButton4Click(Timer1);
     CueStep(position);
+}
+
+bool TForm1::PicturePlaying() const {
+    return MediaPlayer1->Mode() == orvo::MediaMode::Playing && MediaPlayer1->HasVideo();
 }
 
 void TForm1::ImageXMouseMove(QObject*, ShiftState, int, int) { OverControl = true; }

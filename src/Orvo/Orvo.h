@@ -2,6 +2,7 @@
 // The main control window and the playback controller it hosts: open, play,
 // pause toggle, stop, seek and the 100 ms tick, kept in step with the
 // enabled and visible flags of its controls and of the command menu.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,13 @@ public:
     int MediaLength = 0;
     bool FullScreen = false;
 
+    // A picture is playing: what keeps the screen awake. OnPlayingChange is
+    // told after every command that may change it (open, a failed one too;
+    // play; the pause toggle; stop) and after every tick, which sees the
+    // device stop by itself.
+    bool PicturePlaying() const;
+    std::function<void()> OnPlayingChange;
+
     void FormCreate(QObject* Sender);
     void SpeedButton1Click(QObject* Sender);
     void OpenDialog1CanClose(QObject* Sender, bool& CanClose);
@@ -86,6 +94,7 @@ public:
 
 private:
     void LayOut();
+    void NameControls();
 };
 
 extern TForm1* Form1;

@@ -7,6 +7,7 @@
 
 #include "app/CommandLine.h"
 #include "app/MediaControls.h"
+#include "app/ScreenAwake.h"
 #include "app/StartUp.h"
 #include "platform/forms/Application.h"
 
@@ -43,9 +44,15 @@ int main(int argc, char** argv) {
             OpenAndPlayOnceRunning(line.File);
         }
         // Joining the session bus is no part of the way to the first
-        // picture: it waits until the loop runs, after the open.
+        // picture: it waits until the loop runs, after the open. Once the
+        // loop is done the media controls go first; the screen is let go
+        // last, once any answer still due from the screen saver has come.
+        std::unique_ptr<ScreenAwake> screenAwake;
         std::unique_ptr<MediaControls> mediaControls;  // none without a session bus
-        QTimer::singleShot(0, [&mediaControls] { mediaControls = MediaControls::Start(); });
+        QTimer::singleShot(0, [&mediaControls, &screenAwake] {
+            mediaControls = MediaControls::Start();
+            screenAwake = std::make_unique<ScreenAwake>();
+        });
         application.Run();
     });
 }

@@ -29,6 +29,7 @@
 #include "SubScreen/SubScreen.h"
 #include "support/AppHarness.h"
 #include "support/FrameCode.h"
+#include "support/MediaInputs.h"
 #include "support/NoEscape.h"
 #include "support/OtherUser.h"
 #include "support/ProcessMemory.h"
@@ -38,53 +39,6 @@ namespace fs = std::filesystem;
 using namespace orvo::test;
 
 namespace {
-
-const std::string kNotFound = "файл не найден";
-const std::string kEmpty = "файл пуст";
-const std::string kNotMedia = "это не видео- или аудиофайл, либо его формат не поддерживается";
-const std::string kFolder = "это папка, а не файл";
-const std::string kNotRegular = "это не обычный файл";
-const std::string kNoAccess = "нет доступа к файлу";
-const std::string kNothing = "в файле нет ни изображения, ни звука, которые можно воспроизвести";
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// A private folder that another user can reach, removed afterwards.
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "orvo-bad-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-        fs::permissions(path_, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    std::string Path() const { return path_.string(); }
-    std::string At(const std::string& name) const { return Path() + "/" + name; }
-    std::string Write(const std::string& name, const std::string& content) const {
-        const std::string file = At(name);
-        fs::create_directories(fs::path(file).parent_path());
-        std::ofstream(file, std::ios::binary) << content;
-        ::chmod(file.c_str(), 0644);
-        return file;
-    }
-
-private:
-    fs::path path_;
-};
-
-std::string RandomBytes(std::size_t size, unsigned seed) {
-    std::mt19937 random(seed);
-    std::string bytes(size, '\0');
-    for (char& b : bytes) b = static_cast<char>(random() & 0xFF);
-    return bytes;
-}
 
 // Where a file's first data begins: the AVI 'movi' list's contents, or the
 // first packet after an MPEG pack and system header.
@@ -119,19 +73,6 @@ struct Case {
     // may be opened.
     std::string untouched = {};
 };
-
-// Plays what is open; true once the position has been seen moving.
-bool PlaysOn() {
-    Form1->SpeedButton2->Click();
-    if (Form1->Label2->Caption() != "Игра") return false;
-    int furthest = 0;
-    const bool moved = WaitUntil([&] {
-        furthest = std::max(furthest, Form1->MediaPlayer1->Position());
-        return furthest >= std::min(5, std::max(Form1->MediaLength - 1, 1));
-    });
-    Form1->SpeedButton4->Click();
-    return moved;
-}
 
 class BadMedia : public ::testing::Test {
 protected:
@@ -189,8 +130,7 @@ protected:
             expect = Expect::Plays;
         }
         if (expect == Expect::Error) {
-            EXPECT_EQ(ErrorTexts(), std::vector<std::string>{
-                                        "Не удаётся открыть файл «" + c.shown + "»: " + c.cause + "."});
+            EXPECT_EQ(ErrorTexts(), std::vector<std::string>{OpenErrorText(c.shown, c.cause)});
             EXPECT_FALSE(Form1->MediaPlayer1->IsOpen());
         } else {
             EXPECT_EQ(ErrorTexts(), std::vector<std::string>{});

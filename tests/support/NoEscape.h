@@ -80,6 +80,33 @@ inline bool ConnectTo(int port) {
     return ok;
 }
 
+// The network sockets a process holds, other than listening ones: one
+// "protocol local -> remote" line each. Any at all means it reached out.
+inline std::vector<std::string> NetworkSockets(pid_t pid = ::getpid()) {
+    namespace fs = std::filesystem;
+    std::set<std::string> inodes;
+    std::error_code error;
+    const fs::path fds = "/proc/" + std::to_string(pid) + "/fd";
+    for (const auto& fd : fs::directory_iterator(fds, error)) {
+        const std::string target = fs::read_symlink(fd.path(), error).string();
+        if (target.rfind("socket:[", 0) == 0) inodes.insert(target.substr(8, target.size() - 9));
+    }
+    std::vector<std::string> found;
+    for (const char* table : {"tcp", "tcp6", "udp", "udp6", "raw", "raw6"}) {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/net/" + table);
+        std::string line;
+        std::getline(in, line);  // the column names
+        while (std::getline(in, line)) {
+            std::istringstream row(line);
+            std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+            row >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+            const bool listening = std::string(table).rfind("tcp", 0) == 0 && state == "0A";
+            if (inodes.count(inode) && !listening) found.push_back(std::string(table) + " " + local + " -> " + remote);
+        }
+    }
+    return found;
+}
+
 // Opens of a file, or of a folder and the files in it, since the last call.
 class OpenWatch {
 public:

@@ -1,7 +1,8 @@
 #pragma once
 // A session bus of the test's own: a dbus-daemon in a fresh runtime folder
 // (mode 0700, removed afterwards), with no service folders, so that nothing
-// is started on demand. The user's bus is never touched. The daemon ends
+// is started on demand, unless the test names services it may start. The
+// user's bus is never touched. The daemon ends
 // with the object, or with the test process if that dies first.
 #include <fcntl.h>
 #include <poll.h>
@@ -15,23 +16,39 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace orvo::test {
 
 class PrivateBus {
 public:
-    PrivateBus() {
+    // A service the bus would start for a call that lets it: its name and
+    // the command line that starts it.
+    struct Activatable {
+        std::string Name, Exec;
+    };
+
+    explicit PrivateBus(const std::vector<Activatable>& activatable = {}) {
         std::string pattern = (std::filesystem::temp_directory_path() / "orvo-bus-XXXXXX").string();
         if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
         runtime_ = pattern;
         const std::string config = runtime_ + "/bus.conf";
+        std::string serviceDir;
+        if (!activatable.empty()) {
+            serviceDir = runtime_ + "/services";
+            std::filesystem::create_directory(serviceDir);
+            for (const Activatable& service : activatable)
+                std::ofstream(serviceDir + "/" + service.Name + ".service")
+                    << "[D-BUS Service]\nName=" << service.Name << "\nExec=" << service.Exec << "\n";
+        }
         std::ofstream(config) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
                                  " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
                                  "<busconfig>\n"
                                  "  <type>session</type>\n"
                                  "  <listen>unix:path=" << runtime_ << "/bus</listen>\n"
                                  "  <auth>EXTERNAL</auth>\n"
-                                 "  <policy context=\"default\">\n"
+                              << (serviceDir.empty() ? "" : "  <servicedir>" + serviceDir + "</servicedir>\n")
+                              << "  <policy context=\"default\">\n"
                                  "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
                                  "    <allow eavesdrop=\"true\"/>\n"
                                  "    <allow own=\"*\"/>\n"

@@ -318,9 +318,33 @@ void Form::DoCreate() {
     if (OnCreate) OnCreate(this);
 }
 
+void Form::SetShape(WindowShape shape) {
+    shape_ = std::move(shape);
+    ApplyShape();
+}
+
+// Qt scales a mask given in client pixels by blowing each pixel up: on a
+// scaled screen its edge would cut the painted figures or leave slivers
+// beside them. Qt gets a mask that covers the shape, so that it paints every
+// pixel in it, and the X server gets the shape itself in its own pixels.
+void Form::ApplyShape() {
+    if (shape_.Empty()) return;
+    const qreal ratio = devicePixelRatioF();
+    const QRegion device = shape_.At(ratio);
+    setMask(detail::CoveringRegion(device, ratio));
+    if (ratio != 1.0) detail::SetNativeShape(this, device);
+}
+
+bool Form::event(QEvent* e) {
+    if (e->type() == QEvent::ScreenChangeInternal) ApplyShape();
+    return QWidget::event(e);
+}
+
 void Form::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     if (e->spontaneous()) return;
+    // Qt has written its own mask on the window it created just now.
+    if (devicePixelRatioF() != 1.0) ApplyShape();
     // The window exists now and is not yet mapped; Qt writes its own frame
     // hints only when it creates the window or its flags change.
     if (style_ == FormStyle::ToolWindow) detail::SetToolWindowHints(this, minimumSize() != maximumSize());

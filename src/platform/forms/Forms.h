@@ -4,6 +4,7 @@
 #include "platform/forms/Colors.h"
 #include "platform/forms/Events.h"
 #include "platform/forms/Fonts.h"
+#include "platform/forms/WindowShape.h"
 
 #include <QPointer>
 #include <QRegion>
@@ -94,8 +95,11 @@ public:
     void SetPopupMenu(PopupMenu* menu);
     PopupMenu* AttachedPopupMenu() const;
 
-    // Window shape: outside it nothing is painted and the pointer passes through.
-    void SetShape(const QRegion& region) { setMask(region); }
+    // Window shape: outside it nothing is painted and the pointer passes
+    // through. Kept to be built anew when the window moves to a screen of
+    // another scale.
+    void SetShape(WindowShape shape);
+    const WindowShape& Shape() const { return shape_; }
 
     // The control that has the focus when the form is shown.
     void SetActiveControl(QWidget* control);
@@ -121,6 +125,7 @@ public:
     void DoCreate();
 
 protected:
+    bool event(QEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
@@ -133,6 +138,7 @@ protected:
 
 private:
     void PlaceOnShow();
+    void ApplyShape();
     void Showing();
     void Exposed();
 
@@ -149,6 +155,7 @@ private:
     std::uint64_t shownAt_ = 0;
     std::uint64_t focusedAt_ = 0;
     DropFilesEvent onDropFiles_;
+    WindowShape shape_;
 };
 
 }  // namespace orvo::forms

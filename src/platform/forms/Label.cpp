@@ -1,6 +1,7 @@
 // Labels: captions that size themselves, accelerators, transparent painting.
 #include "platform/forms/Controls.h"
 
+#include "platform/forms/Accessible.h"
 #include "platform/forms/Text.h"
 
 #include <QPainter>
@@ -12,7 +13,11 @@ namespace orvo::forms {
 
 // ---- Label
 
-Label::Label(QWidget* parent) : ClickableControl<QWidget>(parent) { AdjustBounds(); }
+Label::Label(QWidget* parent) : ClickableControl<QWidget>(parent) {
+    AdjustBounds();
+    // Painted text: read out as a label would be.
+    MarkAsText(this, [this] { return Caption(); });
+}
 
 void Label::SetCaption(std::string_view bytes) {
     if (bytes == caption_) return;  // ticks set the same text again and again

@@ -57,8 +57,13 @@ void Shape::paintEvent(QPaintEvent*) {
     const QRect r = FigureRect();
     if (r.width() <= 0 || r.height() <= 0) return;
     // The pen runs along the figure's outermost pixel centres, as a classic
-    // box of right and bottom exclusive edges is outlined.
-    const QRectF path(r.x() + 0.5, r.y() + 0.5, r.width() - 1, r.height() - 1);
+    // box of right and bottom exclusive edges is outlined. On a scaled
+    // screen a rectangle's pen of even width lies over the control's
+    // outermost pixels, where the window's shape ends, instead of half a
+    // client pixel inside them; unscaled, the skin stays as it was drawn.
+    QRectF path(r.x() + 0.5, r.y() + 0.5, r.width() - 1, r.height() - 1);
+    if (type_ == ShapeType::Rectangle && penWidth_ > 0 && penWidth_ % 2 == 0 && p.device()->devicePixelRatioF() != 1.0)
+        path.translate(-0.5, -0.5);
     if (penWidth_ > 0) {
         QPen pen(ToQColor(pen_));
         pen.setWidth(penWidth_);

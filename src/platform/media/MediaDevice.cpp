@@ -142,6 +142,10 @@ std::string EngineCause(int error) {
         return "в файле нет ни изображения, ни звука, которые можно воспроизвести";
     case MPV_ERROR_LOADING_FAILED:
         return "файл не читается";
+    // The engine ends a file whose picture cannot be decoded with this, even
+    // when its sound could be: a damaged picture track, as in a cut download.
+    case MPV_ERROR_GENERIC:
+        return "файл повреждён: воспроизвести его не удаётся";
     case MPV_ERROR_AO_INIT_FAILED:
     case MPV_ERROR_VO_INIT_FAILED:
         return "не удаётся вывести изображение или звук";
@@ -282,6 +286,8 @@ void MediaDevice::SetDisplay(QWidget* panel) {
         surface_->setParent(panel);
     else
         surface_ = new VideoSurface(panel);
+    connect(surface_, &VideoSurface::DeviceSizeChanged, this, &MediaDevice::PlaceSurface,
+            Qt::UniqueConnection);
     AttachSurfaceWindow();
     PlaceSurface();
     ShowLatestFrame();
@@ -1043,7 +1049,8 @@ void MediaDevice::ShowLatestFrame() {
 void MediaDevice::PlaceSurface() {
     const bool picture = open_ && hasVideo_;
     if (renderer_)
-        renderer_->SetTargetSize(picture ? QSize(rect_.Right, rect_.Bottom) : QSize());
+        renderer_->SetTargetSize(picture && surface_ ? surface_->DeviceSize(QSize(rect_.Right, rect_.Bottom))
+                                                     : QSize());
     if (!surface_)
         return;
     if (picture) {

@@ -41,7 +41,8 @@ public:
     MpvRenderer(const MpvRenderer&) = delete;
     MpvRenderer& operator=(const MpvRenderer&) = delete;
 
-    // Frames are rendered at this size (the surface's), so painting is 1:1.
+    // Frames are rendered at this size (the surface's, in the screen's own
+    // pixels), so painting is 1:1.
     // An empty size consumes frames without drawing them.
     void SetTargetSize(QSize size);
     // Drops the frames of the file that ended; renders in flight are discarded.

@@ -75,6 +75,15 @@ std::uint32_t VideoSurface::NativeWindow() {
     return id;
 }
 
+// As Qt sizes a native window on a scaled screen, so that a direct frame
+// covers it to the last pixel.
+QSize VideoSurface::DeviceSize(QSize logical) const {
+    const qreal ratio = devicePixelRatioF();
+    if (ratio == 1.0)
+        return logical;
+    return QSize(qRound(logical.width() * ratio), qRound(logical.height() * ratio));
+}
+
 void VideoSurface::ShowFrame(QImage frame) {
     frame_ = std::move(frame);
     if (!frame_.isNull())
@@ -90,8 +99,10 @@ QImage VideoSurface::Frame() const {
     const std::uint64_t size = direct_->shownSize.load(std::memory_order_relaxed);
     if (!size || !isVisible() || !screen())
         return {};
+    // The grab is in the window's own pixels, as the frame is.
     const QRect frame(0, 0, int(size >> 32), int(size & 0xffffffffu));
-    return screen()->grabWindow(internalWinId()).toImage().copy(frame & rect());
+    const QImage window = screen()->grabWindow(internalWinId()).toImage();
+    return window.copy(frame & window.rect());
 }
 
 quint64 VideoSurface::FrameCount() const {
@@ -106,6 +117,12 @@ QPaintEngine* VideoSurface::paintEngine() const {
     return direct_ ? nullptr : QWidget::paintEngine();
 }
 
+bool VideoSurface::event(QEvent* event) {
+    if (event->type() == QEvent::ScreenChangeInternal)
+        emit DeviceSizeChanged();
+    return QWidget::event(event);
+}
+
 void VideoSurface::paintEvent(QPaintEvent* event) {
     if (direct_)
         return;  // the render thread answers the window's exposures itself
@@ -118,12 +135,14 @@ void VideoSurface::paintEvent(QPaintEvent* event) {
         paintedSerial_ = frameCount_;
         ++paintedCount_;
     }
-    // Frames are rendered at the widget's size, so this is a plain copy; a
-    // frame from just before a resize is stretched until the next one comes.
+    // Frames are rendered at the widget's size in the screen's pixels, so
+    // this is a plain copy (on a scaled screen, of the whole frame onto the
+    // whole backing store); a frame from just before a resize is stretched
+    // until the next one comes.
     if (frame_.size() == size())
         painter.drawImage(event->rect().topLeft(), frame_, event->rect());
     else
-        painter.drawImage(rect(), frame_);
+        painter.drawImage(QRectF(rect()), frame_, QRectF(frame_.rect()));
 }
 
 }  // namespace orvo

@@ -24,6 +24,11 @@ public:
     // The X window frames are put into (created on the first call).
     std::uint32_t NativeWindow();
 
+    // The surface's pixels for a size in the layout's units: on a scaled
+    // screen the window has more of them, and frames are rendered to fill
+    // it at the screen's own resolution.
+    QSize DeviceSize(QSize logical) const;
+
     // GUI thread. A null image clears the surface to black.
     void ShowFrame(QImage frame);
 
@@ -37,7 +42,13 @@ public:
 
     QPaintEngine* paintEngine() const override;
 
+signals:
+    // The surface moved to a screen of another scale: frames of the old
+    // size no longer fill it.
+    void DeviceSizeChanged();
+
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

@@ -140,7 +140,7 @@ TEST(WindowShape, PointerPassesThroughOutsideTheShape) {
     behind.OnClick = [&](QObject*) { ++behindClicks; };
     Form shaped(FormStyle::Borderless);
     shaped.SetBounds(100, 400, 200, 100);
-    shaped.SetShape(QRegion(0, 0, 100, 100, QRegion::Ellipse));
+    shaped.SetShape(WindowShape().AddEllipse(0, 0, 100, 100));
     int shapedClicks = 0;
     shaped.OnClick = [&](QObject*) { ++shapedClicks; };
     behind.Show();
