@@ -4,7 +4,8 @@
 # played by the real windows (tests/app/MutatedMediaTest.cpp), under a
 # private Xvfb of their own, one seed beside the other.
 #   soak/mutations.sh [--inputs DIR] [--per-input K] [--painted] [--jobs N] [SEED...]
-# --inputs: the encodes (default the build's clips, or ORVO_MUTATION_INPUTS);
+# --inputs: the folders of encodes, blank-separated (default the build's clips
+#   and media library, or ORVO_MUTATION_INPUTS);
 # --painted: a server without shared memory, so frames take the painted path;
 # --jobs: seeds run at once (default 2).
 #
@@ -16,7 +17,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(cd "${ORVO_BUILD_DIR:-build}" && pwd)
-inputs=${ORVO_MUTATION_INPUTS:-$build/clips}
+inputs=${ORVO_MUTATION_INPUTS:-"$build/clips $build/library"}
 per_input=8
 jobs=2
 xvfb_args=""
@@ -32,13 +33,13 @@ while [ $# -gt 0 ]; do
   esac
 done
 [ ${#seeds[@]} -gt 0 ] || seeds=(1 2 3 4 5)
-cmake --build "$build" -j"${ORVO_JOBS:-4}" --target mutated_media_test orvo_clips >/dev/null
+cmake --build "$build" -j"${ORVO_JOBS:-4}" --target mutated_media_test orvo_clips orvo_library >/dev/null
 test_binary=$build/tests/app/mutated_media_test
 
 # One seed: its copies, then rounds of the test until every row was played.
 run_seed() {
   local seed=$1 dir=$build/mutations-soak/seed-$1 from=0 round=0 rc log last
-  python3 scripts/make-mutations.py --seed "$seed" --per-input "$per_input" --skip-rotated "$dir" "$inputs" >/dev/null
+  python3 scripts/make-mutations.py --seed "$seed" --per-input "$per_input" "$dir" $inputs >/dev/null
   local rows; rows=$(($(wc -l <"$dir/manifest.tsv") - 1))
   : >"$dir/faults.txt"
   while [ "$from" -lt "$rows" ]; do

@@ -82,12 +82,6 @@ inline bool WatchTicks(const std::function<bool()>& see, int timeoutMs = 20000) 
     return done;
 }
 
-// Lets the real tick run n more times.
-inline void WaitTicks(int n) {
-    int ticks = 0;
-    EXPECT_TRUE(WatchTicks([&] { return ++ticks < n; }));
-}
-
 inline int ShownFrame() { return DecodeFrameNumber(Form1->MediaPlayer1->Surface()->Frame()); }
 
 // Plays the last frames of clip: the tick that reads the end performs stop,

@@ -69,18 +69,6 @@ class ControlsOnTheBus : public ::testing::Environment {
 
 int ShownFrame() { return DecodeFrameNumber(ShownPicture(Form1->MediaPlayer1->Surface())); }
 
-// Lets the real tick run n more times.
-void WaitTicks(int n) {
-    int ticks = 0;
-    const auto tick = Form1->Timer1->OnTimer;
-    Form1->Timer1->OnTimer = [&](QObject* s) {
-        ++ticks;
-        tick(s);
-    };
-    EXPECT_TRUE(WaitUntil([&] { return ticks >= n; }));
-    Form1->Timer1->OnTimer = tick;
-}
-
 bool IsError(const QDBusMessage& reply, const char* name = nullptr) {
     return reply.type() == QDBusMessage::ErrorMessage && (!name || reply.errorName() == QLatin1String(name));
 }

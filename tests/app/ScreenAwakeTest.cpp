@@ -70,18 +70,6 @@ void Stop() {
     ASSERT_TRUE(WaitUntil([] { return Form1->Label2->Caption() == "Стоп"; }));
 }
 
-// Lets the real tick run n more times.
-void WaitTicks(int n) {
-    int ticks = 0;
-    const auto tick = Form1->Timer1->OnTimer;
-    Form1->Timer1->OnTimer = [&](QObject* s) {
-        ++ticks;
-        tick(s);
-    };
-    EXPECT_TRUE(WaitUntil([&] { return ticks >= n; }));
-    Form1->Timer1->OnTimer = tick;
-}
-
 // Each test starts stopped, holding nothing.
 void ToStoppedLayout() {
     if (Form1->MediaPlayer1->Mode() == orvo::MediaMode::Paused) Form1->SpeedButton3->Click();

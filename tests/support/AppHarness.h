@@ -37,6 +37,18 @@ inline bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 20
     return QTest::qWaitFor(condition, timeoutMs);
 }
 
+// Lets the real tick run n more times.
+inline void WaitTicks(int n) {
+    int ticks = 0;
+    const auto tick = Form1->Timer1->OnTimer;
+    Form1->Timer1->OnTimer = [&](QObject* s) {
+        ++ticks;
+        tick(s);
+    };
+    EXPECT_TRUE(WaitUntil([&] { return ticks >= n; }));
+    Form1->Timer1->OnTimer = tick;
+}
+
 // Opens a file as the playlist does: the name goes into the main window's
 // open dialog, then its accept check runs at the dispatch boundary.
 inline void OpenFile(const std::string& path) {

@@ -93,6 +93,9 @@ constexpr const char* kEngineOptions[][2] = {
     {"idle", "yes"},
     {"vo", "libmpv"},
     {"keepaspect", "no"},  // the picture fills the display rectangle
+    // The software renderer cannot turn pictures: a file's turn is done by a
+    // filter (TurnPictureUpright), never by the engine.
+    {"video-rotate", "no"},
     // Without it MPEG-1 exact seeks land on the next keyframe.
     {"hr-seek-demuxer-offset", "1"},
     {"audio-fallback-to-null", "yes"},  // no sound card: the picture plays on
@@ -159,6 +162,41 @@ bool HasSomethingToPlay(mpv_handle* core) {
     mpv_get_property(core, "eof-reached", MPV_FORMAT_FLAG, &eof);
     return !eof && mpv_get_property(core, "audio-params/samplerate", MPV_FORMAT_INT64, &rate) >= 0 &&
            rate > 0;
+}
+
+// The turn, in degrees clockwise, that the file's first picture track asks
+// for (0 for none), as the demuxer read it: before a track is selected. A
+// cover is no picture track.
+std::int64_t FirstPictureRotation(mpv_handle* core) {
+    mpv_node tracks{};
+    if (mpv_get_property(core, "track-list", MPV_FORMAT_NODE, &tracks) < 0)
+        return 0;
+    std::int64_t degrees = 0;
+    const auto field = [](const mpv_node& track, std::string_view key) -> const mpv_node* {
+        for (int i = 0; i < track.u.list->num; ++i)
+            if (key == track.u.list->keys[i])
+                return &track.u.list->values[i];
+        return nullptr;
+    };
+    if (tracks.format == MPV_FORMAT_NODE_ARRAY) {
+        for (int i = 0; i < tracks.u.list->num; ++i) {
+            const mpv_node& track = tracks.u.list->values[i];
+            if (track.format != MPV_FORMAT_NODE_MAP)
+                continue;
+            const mpv_node* type = field(track, "type");
+            if (!type || type->format != MPV_FORMAT_STRING || std::string_view(type->u.string) != "video")
+                continue;
+            const mpv_node* cover = field(track, "albumart");
+            if (cover && cover->format == MPV_FORMAT_FLAG && cover->u.flag)
+                continue;
+            const mpv_node* rotation = field(track, "demux-rotation");
+            if (rotation && rotation->format == MPV_FORMAT_INT64)
+                degrees = rotation->u.int64;
+            break;
+        }
+    }
+    mpv_free_node_contents(&tracks);
+    return degrees;
 }
 
 // The engine treats a name with a scheme ("http://", "edl://", "memory://",
@@ -369,6 +407,10 @@ void MediaDevice::Open() {
     lastError_.clear();
     ReadLengthAndUnit();
     RefreshTimeFromEngine();
+    // Frames count from the first picture, which may come a little after
+    // the file's start (sound that starts earlier, an encoder's delay).
+    if (countsFrames_)
+        pictureStart_ = std::max(timePos_, 0.0);
     mode_ = MediaMode::Stopped;
     standing_ = true;
     standPosition_ = 0;
@@ -444,7 +486,7 @@ int MediaDevice::Position() {
         // last, and a reading of our own may have come between: on the last
         // frame, ask.
         int eof = 0;
-        if (ToUnits(timePos_) >= length_ - 1 &&
+        if (ToUnits(timePos_ - pictureStart_) >= length_ - 1 &&
             mpv_get_property(core_, "eof-reached", MPV_FORMAT_FLAG, &eof) >= 0 && eof) {
             eofReached_ = true;
             mode_ = MediaMode::Stopped;
@@ -461,7 +503,7 @@ int MediaDevice::CachedPosition() const {
         return standPosition_;
     if (eofReached_)
         return length_;  // exactly the length, so the tick's end test holds
-    return std::clamp(ToUnits(std::max(timePos_, 0.0)), 0, std::max(length_ - 1, 0));
+    return std::clamp(ToUnits(std::max(timePos_ - pictureStart_, 0.0)), 0, std::max(length_ - 1, 0));
 }
 
 void MediaDevice::SetPosition(int position) {
@@ -496,7 +538,7 @@ void MediaDevice::Play() {
         return;
     }
     if (standing_)
-        timePos_ = standPosition_ / unitsPerSecond_;  // no stale jump until the engine reports
+        timePos_ = pictureStart_ + standPosition_ / unitsPerSecond_;  // no stale jump until the engine reports
     standing_ = false;
     mode_ = MediaMode::Playing;
 }
@@ -786,8 +828,10 @@ bool MediaDevice::WaitFor(double seconds, const std::function<bool(const mpv_eve
 void MediaDevice::HandleEvent(const mpv_event& event) {
     if (event.event_id == MPV_EVENT_HOOK) {
         const auto* hook = static_cast<mpv_event_hook*>(event.data);
-        if (event.reply_userdata == kPreloadedHook)
-            ChooseDecoderThreads();
+        if (event.reply_userdata == kPreloadedHook) {
+            TurnPictureUpright();
+            ChooseDecoderThreads();  // after the turn: it may add to the file's filters
+        }
         mpv_hook_continue(core_, hook->id);  // the engine waits until it is answered
         return;
     }
@@ -877,21 +921,36 @@ void MediaDevice::ChooseDecoderThreads() {
     }
 }
 
-// Appended to the file's filters, so that a filter chosen for the file
-// elsewhere in the hook stays. The list keeps each chroma layout those
+// A phone's clip names a rotation in its container. The engine would hand
+// the software renderer the frame as stored with the turn still to do, and
+// the renderer, which cannot turn pictures, crops it by the turned size and
+// aborts (or, for a half turn, shows it upside down). So the engine's own
+// turn is off and a filter turns the frames before they reach the renderer:
+// the display size, the frames and their times are the upright picture's.
+void MediaDevice::TurnPictureUpright() {
+    // Phones write quarter turns; anything else is taken as the nearest one.
+    static constexpr const char* kTurns[] = {nullptr, "lavfi=[transpose=clock]", "lavfi=[hflip,vflip]",
+                                             "lavfi=[transpose=cclock]"};
+    const std::int64_t degrees = FirstPictureRotation(core_);
+    const int quarter = int(((degrees % 360 + 360) % 360 + 45) / 90 % 4);
+    if (!kTurns[quarter])
+        return;
+    mpv_set_property_string(core_, "file-local-options/vf", kTurns[quarter]);
+}
+
+// Put before the file's other filters (the turn upright, chosen first in the
+// hook), which then work on 8-bit pictures. The list keeps each chroma layout those
 // decoders give (and RGB) and names only 8-bit forms, so that the filter
 // changes the depth alone and leaves an 8-bit picture as it is.
 void MediaDevice::CutDepthBeforeScreen() {
     constexpr const char* kCut = "@depth:lavfi=[format=pix_fmts=yuv420p|yuv422p|yuv444p|gray|gbrp]";
+    std::string filters = kCut;
     char* current = nullptr;
-    std::string filters;
     if (mpv_get_property(core_, "vf", MPV_FORMAT_STRING, &current) >= 0 && current) {
-        filters = current;
+        if (*current)
+            filters += std::string(",") + current;
         mpv_free(current);
     }
-    if (!filters.empty())
-        filters += ',';
-    filters += kCut;
     mpv_set_property_string(core_, "file-local-options/vf", filters.c_str());
 }
 
@@ -953,7 +1012,7 @@ bool MediaDevice::SeekTo(int position) {
         // the target, so time stamps a little off either way still give the
         // frame asked for. A seek to the length shows the last frame.
         const int frame = length_ > 0 ? std::min(position, length_ - 1) : position;
-        target = frame > 0 ? (frame - 0.5) / unitsPerSecond_ : 0.0;
+        target = frame > 0 ? pictureStart_ + (frame - 0.5) / unitsPerSecond_ : 0.0;
     }
     const std::string time = DecimalText(target);
     const char* command[] = {"seek", time.c_str(), "absolute+exact", nullptr};
@@ -992,6 +1051,7 @@ void MediaDevice::ResetFileState() {
     unitsPerSecond_ = 1000.0;
     length_ = 0;
     timePos_ = 0;
+    pictureStart_ = 0;
     eofReached_ = false;
     standing_ = true;
     standPosition_ = 0;

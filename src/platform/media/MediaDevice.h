@@ -143,6 +143,7 @@ private:
     bool WaitFor(double seconds, const std::function<bool(const mpv_event&)>& done);
     void ReadLengthAndUnit();
     void ChooseDecoderThreads();
+    void TurnPictureUpright();
     void CutDepthBeforeScreen();
     int ToUnits(double seconds) const;
     void RefreshTimeFromEngine();
@@ -179,6 +180,7 @@ private:
     double unitsPerSecond_ = 1000.0;  // the frame rate, or 1000 for milliseconds
     int length_ = 0;
     double timePos_ = 0.0;
+    double pictureStart_ = 0.0;  // the engine's time of frame 0
     bool eofReached_ = false;
     bool standing_ = true;  // stopped or sought: the position is standPosition_
     int standPosition_ = 0;
