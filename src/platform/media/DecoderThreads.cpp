@@ -24,12 +24,12 @@ constexpr int kMostThreads = 8;
 // A key frame with detail everywhere takes several frame times to decode, and
 // longer the more pixels it has; the queue carries playback over it. Four
 // frames at 1080p (at 30 or 60 frames a second), eight at 2160p, half as many
-// again when the cores allow fewer threads than the work wants (2160p HEVC
-// 10-bit on 4 cores lost 1-2 frames in 10 s in most runs with 8, rarely one
-// with 12).
+// again when the cores allow fewer threads than the work wants or the codec
+// is a heavy one (2160p HEVC 10-bit lost 1-7 frames in 10 s in most runs
+// with 8, on 4 cores and on 15, and none with 12).
 constexpr int kFewestQueued = 4;
 constexpr int kMostQueued = 8;
-constexpr double kShortOfThreads = 1.5;
+constexpr double kLongerQueue = 1.5;
 
 // The heavier decoders, for the same picture: about a quarter more CPU. They
 // are also the ones that carry 10 and 12 bits in ordinary files.
@@ -59,8 +59,9 @@ DecoderChoice ChooseDecoder(const DecoderLoad& load) {
     // and the render thread takes its fast 8-bit path. The engine tells the
     // depth only once decoding has begun, so it is chosen by the codec; an
     // 8-bit picture passes the cut untouched.
-    return {threads, int(std::round(threads < wanted ? queued * kShortOfThreads : queued)),
-            IsHeavyCodec(load.codec)};
+    // The heavier decoders' key frames outlast the queue as fewer threads' do.
+    const bool longer = threads < wanted || IsHeavyCodec(load.codec);
+    return {threads, int(std::round(longer ? queued * kLongerQueue : queued)), IsHeavyCodec(load.codec)};
 }
 
 int UsableCores() {

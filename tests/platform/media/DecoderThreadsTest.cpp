@@ -39,19 +39,20 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"PAL 25 on 15 cores", {720, 576, 25, "mpeg4", 15}, {1, 0}},
         Case{"640x480 on 1 core", {640, 480, 25, "h264", 1}, {1, 0}},
         Case{"PAL at 50 fps still one", {720, 576, 50, "h264", 4}, {1, 0}},
-        // Just above PAL: two threads and the short queue.
+        // Just above PAL: two threads and the short queue; the heavier
+        // decoders get half as long again.
         Case{"720x578", {720, 578, 25, "h264", 15}, {2, 4}},
         Case{"720p30", {1280, 720, 30, "h264", 15}, {2, 4}},
         Case{"1080p30", {1920, 1080, 30, "h264", 15}, {2, 4}},
         Case{"1080p coded as 1088 rows", {1920, 1088, 30, "h264", 15}, {2, 4}},
         Case{"1080p60", {1920, 1080, 60, "h264", 15}, {2, 4}},
-        Case{"1080p60 HEVC", {1920, 1080, 60, "hevc", 15}, {3, 4, true}},
+        Case{"1080p60 HEVC", {1920, 1080, 60, "hevc", 15}, {3, 6, true}},
         Case{"1440p30", {2560, 1440, 30, "h264", 15}, {2, 5}},
         // 2160p: threads by the work, the queue by the picture.
         Case{"2160p30 H.264", {3840, 2160, 30, "h264", 15}, {4, 8}},
-        Case{"2160p30 HEVC", {3840, 2160, 30, "hevc", 15}, {5, 8, true}},
-        Case{"2160p30 AV1", {3840, 2160, 30, "av1", 15}, {5, 8, true}},
-        Case{"1080p30 VP9", {1920, 1080, 30, "vp9", 15}, {2, 4, true}},
+        Case{"2160p30 HEVC", {3840, 2160, 30, "hevc", 15}, {5, 12, true}},
+        Case{"2160p30 AV1", {3840, 2160, 30, "av1", 15}, {5, 12, true}},
+        Case{"1080p30 VP9", {1920, 1080, 30, "vp9", 15}, {2, 6, true}},
         Case{"2160p60 H.264, capped", {3840, 2160, 60, "h264", 15}, {8, 8}},
         Case{"8K30, capped", {7680, 4320, 30, "h264", 64}, {8, 8}},
         // Never more threads than the cores the process may use; short of
@@ -70,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"size unknown", {0, 0, 30, "h264", 15}, {2, 4}},
         Case{"size unknown on 1 core", {0, 1080, 30, "h264", 1}, {1, 4}},
         Case{"negative size", {-1920, 1080, 30, "h264", 15}, {2, 4}},
-        Case{"huge size does not overflow", {1 << 30, 1 << 30, 1000, "hevc", 15}, {8, 8, true}},
+        Case{"huge size does not overflow", {1 << 30, 1 << 30, 1000, "hevc", 15}, {8, 12, true}},
         // The cut to 8 bits comes with the threads: none at PAL size, where
         // the conversion costs little, nor before the size is known.
         Case{"PAL HEVC: no cut", {720, 576, 25, "hevc", 4}, {1, 0}},
