@@ -10,6 +10,8 @@ PACKAGES=(
   xvfb xdotool x11-utils openbox metacity
   # xrdb: the scaled-screen tests set Xft.dpi on their own server.
   x11-xserver-utils
+  # setxkbmap: a Russian layout for text typed through the X server.
+  x11-xkb-utils
   pulseaudio pulseaudio-utils
   weston xwayland qt6-wayland
   dbus-daemon at-spi2-core

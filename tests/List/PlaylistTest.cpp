@@ -79,10 +79,32 @@ private:
     QTimer timer_;
 };
 
+// How text goes into a box: routed by Qt key by key (any text, as fast as a
+// test wants), or typed through the X server as a user's keyboard does.
+enum class Typing { Routed, ThroughTheServer };
+
+// Selects what the edit holds and types text over it through the X server.
+void TypeThroughTheServer(QWidget* window, QLineEdit* edit, const QString& text) {
+    ASSERT_TRUE(WaitActive(window));
+    ASSERT_EQ(XClickAt(edit->mapToGlobal(edit->rect().center())), 0);
+    ASSERT_TRUE(WaitFor([edit] { return edit->hasFocus(); }));
+    ASSERT_EQ(XKeys("ctrl+a"), 0);
+    ASSERT_EQ(XType(text), 0);
+}
+
+// A Russian layout beside the Latin one, as the users of these texts have it:
+// their letters are on keys of the keyboard's own map.
+class RussianKeyboard {
+public:
+    RussianKeyboard() { EXPECT_EQ(QProcess::execute("setxkbmap", {"-layout", "us,ru"}), 0); }
+    ~RussianKeyboard() { QProcess::execute("setxkbmap", {"-layout", "us"}); }
+};
+
 // The name typed into the next file dialog and accepted with Return, as a
 // user would; an empty name cancels the dialog.
-std::shared_ptr<bool> ChooseInFileDialog(const std::string& path, QStringList* filters = nullptr) {
-    return OnModal<QFileDialog>([path, filters](QFileDialog* dialog) {
+std::shared_ptr<bool> ChooseInFileDialog(const std::string& path, QStringList* filters = nullptr,
+                                         Typing typing = Typing::Routed) {
+    return OnModal<QFileDialog>([path, filters, typing](QFileDialog* dialog) {
         if (filters) *filters = dialog->nameFilters();
         if (path.empty()) {
             dialog->reject();
@@ -91,6 +113,12 @@ std::shared_ptr<bool> ChooseInFileDialog(const std::string& path, QStringList* f
         if (auto* list = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView"))) list->clearSelection();
         auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         ASSERT_NE(name, nullptr);
+        if (typing == Typing::ThroughTheServer) {
+            TypeThroughTheServer(dialog, name, QString::fromStdString(path));
+            ASSERT_TRUE(WaitFor([&] { return name->text() == QString::fromStdString(path); })) << name->text().toStdString();
+            ASSERT_EQ(XKeys("Return"), 0);
+            return;
+        }
         name->setText(QString::fromStdString(path));
         QTest::keyClick(name, Qt::Key_Return);
     });
@@ -127,7 +155,8 @@ struct AddBoxSeen {
     int maxLength = 0;
 };
 
-std::shared_ptr<bool> AnswerAddBox(Answer answer, const QString& typed = {}, AddBoxSeen* seen = nullptr) {
+std::shared_ptr<bool> AnswerAddBox(Answer answer, const QString& typed = {}, AddBoxSeen* seen = nullptr,
+                                   Typing typing = Typing::Routed) {
     return OnModal<QDialog>([=](QDialog* box) {
         auto* edit = box->findChild<QLineEdit*>();
         ASSERT_NE(edit, nullptr);
@@ -138,7 +167,11 @@ std::shared_ptr<bool> AnswerAddBox(Answer answer, const QString& typed = {}, Add
             seen->selected = edit->selectedText();
             seen->maxLength = edit->maxLength();
         }
-        if (!typed.isNull()) Type(edit, typed);
+        if (!typed.isNull() && typing == Typing::Routed) Type(edit, typed);
+        if (!typed.isNull() && typing == Typing::ThroughTheServer) {
+            TypeThroughTheServer(box, edit, typed);
+            ASSERT_TRUE(WaitFor([&] { return edit->text() == typed; })) << edit->text().toStdString();
+        }
         QPushButton* ok = nullptr;
         QPushButton* cancel = nullptr;
         for (QPushButton* b : box->findChildren<QPushButton*>()) {
@@ -266,6 +299,39 @@ TEST(Playlist, AddBoxOffersTheCurrentFileAndOnlyOkTakesTheEdit) {
     EXPECT_TRUE(*again);
     EXPECT_EQ(Form4->ListBox1->ItemIndex(), 2);
     EXPECT_EQ(Form4->ListBox1->Count(), static_cast<int>(expected.size()) + 1);
+    EXPECT_TRUE(Errors().empty());
+}
+
+// The routed load, save and typing above, as a user's hand does them: the
+// buttons clicked, the names and a Cyrillic entry typed by the X server.
+TEST(Playlist, SaveLoadAndAddThroughTheServer) {
+    SetEntries({"C:\\a.avi", "D:\\b.mpg"});
+    const std::string path = PathIn("by-hand.lst");
+    auto shown = OnModal<TForm4>([&](TForm4* window) {
+        ASSERT_TRUE(WaitSettled(window));
+        auto saved = ChooseInFileDialog(path, nullptr, Typing::ThroughTheServer);
+        EXPECT_EQ(XClickAt(OnScreen(Form4->Button3)), 0);
+        ASSERT_TRUE(WaitFor([&] { return *saved && Exists(path); }));
+        EXPECT_TRUE(WaitFor([&] { return ReadBytes(path) == "C:\\a.avi\r\nD:\\b.mpg\r\n"; })) << ReadBytes(path);
+
+        SetEntries({"other"});
+        ASSERT_TRUE(WaitSettled(window));
+        auto loaded = ChooseInFileDialog(path, nullptr, Typing::ThroughTheServer);
+        EXPECT_EQ(XClickAt(OnScreen(Form4->Button2)), 0);
+        EXPECT_TRUE(WaitFor([&] { return *loaded && Entries() == Lines{"C:\\a.avi", "D:\\b.mpg"}; }));
+
+        ASSERT_TRUE(WaitSettled(window));
+        RussianKeyboard keyboard;
+        auto added = AnswerAddBox(Answer::Ok, "Фильм.avi", nullptr, Typing::ThroughTheServer);
+        EXPECT_EQ(XClickAt(OnScreen(Form4->Button4)), 0);
+        EXPECT_TRUE(WaitFor([&] { return *added && Entries().size() == 3; }));
+        EXPECT_EQ(Entries(), (Lines{"C:\\a.avi", "D:\\b.mpg", "Фильм.avi"}));
+
+        ASSERT_TRUE(WaitSettled(window));
+        EXPECT_EQ(XClickAt(OnScreen(Form4->Button1)), 0);
+    });
+    Form2->N14->Click();
+    EXPECT_TRUE(*shown);
     EXPECT_TRUE(Errors().empty());
 }
 

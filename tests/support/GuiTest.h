@@ -136,8 +136,10 @@ inline bool WaitActive(QWidget* w) {
     return WaitFor([w] { return QApplication::activeWindow() == w; });
 }
 
-// A left click routed by Qt as a real pointer event on the window at a
-// point of the window: it reaches whatever control lies there.
+// Pointer events routed by Qt to a form's top-level window, for tests of one
+// control alone or of a precise order of events. They never pass through a
+// native child window (the video panel, the picture), so a test that stands
+// for a user's click does it through the X server (XClickAt, XPointer.h).
 inline void RoutedClick(QWidget* window, QPoint at, Qt::MouseButton button = Qt::LeftButton) {
     QTest::mouseClick(window->windowHandle(), button, Qt::NoModifier, at);
 }
@@ -167,6 +169,10 @@ inline int XClickAt(QPoint global, int button = 1) {
     if (const int rc = XMoveTo(global)) return rc;
     return XDo({"click", QString::number(button)});
 }
+
+// Text typed by the X server, letters outside the keyboard's map included
+// (xdotool lends them a key for the moment).
+inline int XType(const QString& text) { return XDo({"type", "--delay", "30", text}); }
 
 // Keys as xdotool names them ("ctrl+s", "F11", "Escape", "Return"), pressed
 // in whichever window has the focus, whatever modifiers are held.
