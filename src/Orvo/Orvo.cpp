@@ -316,7 +316,7 @@ void TForm1::Timer1Timer(QObject*) {
     Shape2->SetLeft(Shape1->Left() +
                     orvo::MulDiv(Shape1->Width() - Shape2->Width(), position, MediaLength));
     Label1->SetCaption(orvo::IntToStr(position) + "/" + orvo::IntToStr(MediaPlayer1->Length()));
-    orvo::forms::NotifyValueChanged(Shape1);
+    orvo::forms::NotifyValueChanged(Shape1, position);
     if (position == MediaLength) SpeedButton4Click(Timer1);
     CueStep(position);
 }

@@ -99,11 +99,9 @@ void MarkAsSlider(QWidget* control, std::string_view name, std::function<int()> 
     Mark(control, {QAccessible::Slider, Fixed(name), {}, std::move(value), std::move(maximum)});
 }
 
-void NotifyValueChanged(QWidget* slider) {
+void NotifyValueChanged(QWidget* slider, int value) {
     if (!QAccessible::isActive()) return;
-    const auto found = Markings().constFind(slider);
-    if (found == Markings().constEnd() || !found->value) return;
-    QAccessibleValueChangeEvent event(slider, found->value());
+    QAccessibleValueChangeEvent event(slider, value);
     QAccessible::updateAccessibility(&event);
 }
 

@@ -22,8 +22,8 @@ void MarkAsText(QWidget* control, std::function<std::string()> text, std::functi
 // `value()`, read whenever it is asked for.
 void MarkAsSlider(QWidget* control, std::string_view name, std::function<int()> value, std::function<int()> maximum);
 
-// Tells listeners that a slider's value has moved; nothing while no
-// assistive technology listens.
-void NotifyValueChanged(QWidget* slider);
+// Tells listeners that a slider's value has moved to `value`; nothing while
+// no assistive technology listens.
+void NotifyValueChanged(QWidget* slider, int value);
 
 }  // namespace orvo::forms

@@ -829,8 +829,8 @@ void MediaDevice::HandleEvent(const mpv_event& event) {
     if (event.event_id == MPV_EVENT_HOOK) {
         const auto* hook = static_cast<mpv_event_hook*>(event.data);
         if (event.reply_userdata == kPreloadedHook) {
-            TurnPictureUpright();
-            ChooseDecoderThreads();  // after the turn: it may add to the file's filters
+            const bool cutDepth = ChooseDecoderThreads();
+            SetPictureFilters(cutDepth, TurnPictureUpright());
         }
         mpv_hook_continue(core_, hook->id);  // the engine waits until it is answered
         return;
@@ -883,7 +883,7 @@ void MediaDevice::HandleEvent(const mpv_event& event) {
 
 // For the file being loaded, from its first picture track as the container
 // describes it, before the decoder starts.
-void MediaDevice::ChooseDecoderThreads() {
+bool MediaDevice::ChooseDecoderThreads() {
     std::int64_t count = 0;
     mpv_get_property(core_, "track-list/count", MPV_FORMAT_INT64, &count);
     for (std::int64_t i = 0; i < count; ++i) {
@@ -915,10 +915,9 @@ void MediaDevice::ChooseDecoderThreads() {
             mpv_set_property_string(core_, "file-local-options/vd-queue-max-samples",
                                     std::to_string(choice.queuedFrames).c_str());
         }
-        if (choice.eightBitFirst)
-            CutDepthBeforeScreen();
-        return;
+        return choice.eightBitFirst;
     }
+    return false;
 }
 
 // A phone's clip names a rotation in its container. The engine would hand
@@ -927,31 +926,22 @@ void MediaDevice::ChooseDecoderThreads() {
 // aborts (or, for a half turn, shows it upside down). So the engine's own
 // turn is off and a filter turns the frames before they reach the renderer:
 // the display size, the frames and their times are the upright picture's.
-void MediaDevice::TurnPictureUpright() {
+const char* MediaDevice::TurnPictureUpright() const {
     // Phones write quarter turns; anything else is taken as the nearest one.
     static constexpr const char* kTurns[] = {nullptr, "lavfi=[transpose=clock]", "lavfi=[hflip,vflip]",
                                              "lavfi=[transpose=cclock]"};
     const std::int64_t degrees = FirstPictureRotation(core_);
-    const int quarter = int(((degrees % 360 + 360) % 360 + 45) / 90 % 4);
-    if (!kTurns[quarter])
-        return;
-    mpv_set_property_string(core_, "file-local-options/vf", kTurns[quarter]);
+    return kTurns[int(((degrees % 360 + 360) % 360 + 45) / 90 % 4)];
 }
 
-// Put before the file's other filters (the turn upright, chosen first in the
-// hook), which then work on 8-bit pictures. The list keeps each chroma layout those
-// decoders give (and RGB) and names only 8-bit forms, so that the filter
-// changes the depth alone and leaves an 8-bit picture as it is.
-void MediaDevice::CutDepthBeforeScreen() {
-    constexpr const char* kCut = "@depth:lavfi=[format=pix_fmts=yuv420p|yuv422p|yuv444p|gray|gbrp]";
-    std::string filters = kCut;
-    char* current = nullptr;
-    if (mpv_get_property(core_, "vf", MPV_FORMAT_STRING, &current) >= 0 && current) {
-        if (*current)
-            filters += std::string(",") + current;
-        mpv_free(current);
-    }
-    mpv_set_property_string(core_, "file-local-options/vf", filters.c_str());
+// The file's own filters. The cut to 8 bits comes first, so the turn works
+// on 8-bit pictures; its list keeps each chroma layout those decoders give
+// (and RGB) and names only 8-bit forms, so it changes the depth alone and
+// leaves an 8-bit picture as it is.
+void MediaDevice::SetPictureFilters(bool cutDepth, const char* turn) {
+    std::string filters = cutDepth ? "@depth:lavfi=[format=pix_fmts=yuv420p|yuv422p|yuv444p|gray|gbrp]" : "";
+    if (turn) filters += (filters.empty() ? "" : ",") + std::string(turn);
+    if (!filters.empty()) mpv_set_property_string(core_, "file-local-options/vf", filters.c_str());
 }
 
 void MediaDevice::ReadLengthAndUnit() {

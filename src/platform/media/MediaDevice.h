@@ -142,9 +142,12 @@ private:
     // Handles events until done(event) is true or the time is up.
     bool WaitFor(double seconds, const std::function<bool(const mpv_event&)>& done);
     void ReadLengthAndUnit();
-    void ChooseDecoderThreads();
-    void TurnPictureUpright();
-    void CutDepthBeforeScreen();
+    // The file's decoder options; true where its deep pictures are to be
+    // cut to 8 bits before the screen.
+    bool ChooseDecoderThreads();
+    // The filter that turns the file's pictures upright, or null.
+    const char* TurnPictureUpright() const;
+    void SetPictureFilters(bool cutDepth, const char* turn);
     int ToUnits(double seconds) const;
     void RefreshTimeFromEngine();
     bool SeekTo(int position);
