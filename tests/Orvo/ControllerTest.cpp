@@ -226,23 +226,17 @@ public:
 class WithScriptedDevice : public ::testing::Test {
 protected:
     void SetUp() override {
-        real = Form1->MediaPlayer1;
-        real->Close();
-        real->Surface()->hide();
         orvo::MediaDevice::Options options;
         options.NullAudio = true;
         device = new ScriptedDevice(options, Form1);
-        device->SetDisplay(Form2->Panel1);
-        Form1->MediaPlayer1 = device;
+        inPlace.emplace(device);
     }
     void TearDown() override {
-        Form1->MediaPlayer1 = real;
-        delete device;
-        real->Surface()->show();
+        inPlace.reset();
         OpenFile(Clip("clip320.avi"));
     }
-    orvo::MediaDevice* real = nullptr;
     ScriptedDevice* device = nullptr;
+    std::optional<DeviceInPlace> inPlace;
 };
 
 }  // namespace

@@ -220,21 +220,12 @@ namespace {
 class SlowPlayback : public ::testing::Test {
 protected:
     void SetUp() override {
-        real = Form1->MediaPlayer1;
-        real->Close();
-        real->Surface()->hide();
-        device = new orvo::MediaDevice({.NullAudio = true}, Form1);
+        auto* device = new orvo::MediaDevice({.NullAudio = true}, Form1);
         device->SetEngineOptionsForTest({{"speed", "0.01"}});
-        device->SetDisplay(Form2->Panel1);
-        Form1->MediaPlayer1 = device;
+        inPlace.emplace(device);
     }
-    void TearDown() override {
-        Form1->MediaPlayer1 = real;
-        delete device;
-        real->Surface()->show();
-    }
-    orvo::MediaDevice* real = nullptr;
-    orvo::MediaDevice* device = nullptr;
+    void TearDown() override { inPlace.reset(); }
+    std::optional<orvo::test::DeviceInPlace> inPlace;
 };
 
 int ShownFrame() { return orvo::test::DecodeFrameNumber(ShownPicture(Form1->MediaPlayer1->Surface())); }

@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "Display/Display.h"
 #include "Orvo/Orvo.h"
 #include "app/StartUp.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Dispatch.h"
+#include "platform/media/VideoSurface.h"
 
 namespace orvo::test {
 
@@ -48,6 +50,29 @@ inline void WaitTicks(int n) {
     EXPECT_TRUE(WaitUntil([&] { return ticks >= n; }));
     Form1->Timer1->OnTimer = tick;
 }
+
+// Another device in the main window's place for a while, on the video
+// window's panel; the real one comes back, and the other is deleted, after.
+class DeviceInPlace {
+public:
+    explicit DeviceInPlace(MediaDevice* device) : real_(Form1->MediaPlayer1), device_(device) {
+        real_->Close();
+        real_->Surface()->hide();
+        device_->SetDisplay(Form2->Panel1);
+        Form1->MediaPlayer1 = device_;
+    }
+    ~DeviceInPlace() {
+        Form1->MediaPlayer1 = real_;
+        delete device_;
+        real_->Surface()->show();
+    }
+    DeviceInPlace(const DeviceInPlace&) = delete;
+    DeviceInPlace& operator=(const DeviceInPlace&) = delete;
+
+private:
+    MediaDevice* real_;
+    MediaDevice* device_;
+};
 
 // Opens a file as the playlist does: the name goes into the main window's
 // open dialog, then its accept check runs at the dispatch boundary.
