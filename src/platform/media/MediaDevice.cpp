@@ -45,8 +45,9 @@ constexpr double kStopTimeout = 10.0;
 // else: no user configuration, scripts or profiles; no external downloader
 // for URLs; no following of references inside a file (EDL, playlists, HLS,
 // archives, ordered chapters), which would open other files or the network;
-// no subtitles or sound files picked up from beside the video; no OSD on the
-// picture, which must stay frame-exact.
+// no subtitles or sound files picked up from beside the video; none of the
+// engine's own OSD on the picture, which must stay frame-exact: only the
+// short words the player asks for (ShowText).
 //
 // Every file goes through FFmpeg's demuxers, and only through those of the
 // containers the player claims (its desktop entry): FFmpeg's own
@@ -78,6 +79,9 @@ constexpr const char* kEngineOptions[][2] = {
     {"resume-playback", "no"},
     {"save-position-on-quit", "no"},
     {"osd-level", "0"},
+    {"osd-bar", "no"},
+    {"osd-duration", "1500"},  // how long a word the player shows stays
+    {"audio-pitch-correction", "yes"},  // other speeds keep the pitch
     {"audio-display", "no"},  // cover art is no picture
     // Frames are converted at the size they are shown, mostly 1:1: the
     // careful converter costs three times the CPU and shows no difference
@@ -310,22 +314,6 @@ bool MediaDevice::EnginePaused() const {
         return false;
     int paused = 0;
     return mpv_get_property(core_, "pause", MPV_FORMAT_FLAG, &paused) >= 0 && paused;
-}
-
-// The engine counts its volume in percent.
-double MediaDevice::Volume() const {
-    double percent = volume_ * 100;
-    if (core_)
-        mpv_get_property(core_, "volume", MPV_FORMAT_DOUBLE, &percent);
-    return percent / 100;
-}
-
-void MediaDevice::SetVolume(double volume) {
-    if (!std::isfinite(volume))
-        return;
-    volume_ = std::clamp(volume, 0.0, 1.0);
-    if (core_)
-        mpv_set_property_string(core_, "volume", DecimalText(volume_ * 100).c_str());
 }
 
 void MediaDevice::RequireOpen() const {
@@ -718,8 +706,6 @@ void MediaDevice::EnsureCore(const std::string& path) {
         mpv_terminate_destroy(core);
         FailOpen(path, cause);
     };
-    // The volume may have been set before the engine was there.
-    mpv_set_property_string(core, "volume", DecimalText(volume_ * 100).c_str());
     mpv_observe_property(core, kEofReached, "eof-reached", MPV_FORMAT_FLAG);
     mpv_observe_property(core, kFrameCount, "estimated-frame-count", MPV_FORMAT_INT64);
     mpv_observe_property(core, kDuration, "duration", MPV_FORMAT_DOUBLE);
@@ -741,6 +727,9 @@ void MediaDevice::EnsureCore(const std::string& path) {
         fail("нет вывода изображения");
     }
     core_ = core;
+    // The sound and the speed may have been set before the engine was there.
+    ApplySound();
+    SetSpeed(speed_);
     AttachSurfaceWindow();
 }
 
@@ -863,6 +852,11 @@ void MediaDevice::HandleEvent(const mpv_event& event) {
         default:
             break;
         }
+        return;
+    }
+    // A new sound output starts at the server's own volume.
+    if (event.event_id == MPV_EVENT_AUDIO_RECONFIG) {
+        ApplySound();
         return;
     }
     if (event.event_id == MPV_EVENT_END_FILE && open_) {
