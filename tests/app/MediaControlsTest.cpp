@@ -359,6 +359,36 @@ TEST_F(Mpris, VolumeIsTheEnginesWithinZeroAndOne) {
     client.Set("Volume", 1.0);
 }
 
+// The speed the player's keys step through; 0 is a pause, as the interface says.
+TEST_F(Mpris, RateIsTheDevicesSpeedWithinItsRange) {
+    OpenFile(Clip("clip320-20s.avi"));
+    EXPECT_DOUBLE_EQ(client.Player("MinimumRate").toDouble(), 0.5);
+    EXPECT_DOUBLE_EQ(client.Player("MaximumRate").toDouble(), 2.0);
+    EXPECT_DOUBLE_EQ(client.Player("Rate").toDouble(), 1.0);
+    const std::pair<double, double> cases[] = {{1.5, 1.5}, {4.0, 2.0}, {0.1, 0.5}, {0.8, 0.8}};
+    for (const auto& [asked, got] : cases) {
+        const std::size_t from = client.Changes.size();
+        ASSERT_EQ(client.Set("Rate", asked).type(), QDBusMessage::ReplyMessage) << asked;
+        EXPECT_DOUBLE_EQ(client.Player("Rate").toDouble(), got) << asked;
+        EXPECT_DOUBLE_EQ(Form1->MediaPlayer1->Speed(), got) << asked;
+        EXPECT_TRUE(client.WaitForChange([&](const QVariantMap& c) { return c.value("Rate") == got; }, from))
+            << asked;
+    }
+    // A key's step is what the bus reads next.
+    const std::size_t from = client.Changes.size();
+    orvo::forms::Dispatch([] { Form1->KeySpeed(nullptr, 1); });
+    EXPECT_DOUBLE_EQ(client.Player("Rate").toDouble(), 1.0);
+    EXPECT_TRUE(client.WaitForChange([&](const QVariantMap& c) { return c.value("Rate") == 1.0; }, from));
+
+    orvo::forms::Dispatch([] { Form1->SpeedButton2Click(nullptr); });
+    ASSERT_EQ(Status(), "Playing");
+    ASSERT_EQ(client.Set("Rate", 0.0).type(), QDBusMessage::ReplyMessage);
+    EXPECT_TRUE(WaitUntil([&] { return Status() == "Paused"; }));
+    EXPECT_EQ(Form1->Label2->Caption(), "Пауза");
+    EXPECT_DOUBLE_EQ(client.Player("Rate").toDouble(), 1.0);
+    orvo::forms::Dispatch([] { Form1->SpeedButton4Click(nullptr); });
+}
+
 TEST_F(Mpris, OpenUriPlaysLocalFilesAndRefusesEverythingElse) {
     Listener listener;
     const std::string port = std::to_string(listener.Port());
