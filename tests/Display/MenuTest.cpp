@@ -18,6 +18,7 @@
 #include "support/GuiTest.h"
 #include "support/AppHarness.h"
 #include "support/Screen.h"
+#include "support/XKeys.h"
 #include "support/XWindows.h"
 
 using namespace orvo::test;
@@ -25,27 +26,6 @@ using namespace orvo::test;
 namespace {
 
 namespace x = orvo::test::x;
-
-// A window mapped again may need asking more than once before X gives it
-// the focus; under a window manager the focus change is also let settle, as
-// a menu opened while it is on its way would be closed by it.
-bool Activate(QWidget* window) {
-    window->raise();
-    const bool active = WaitUntil([window] {
-        if (QApplication::activeWindow() == window) return true;
-        window->activateWindow();
-        window->raise();
-        return false;
-    });
-    if (!active)
-        ADD_FAILURE() << window->windowTitle().toStdString() << " not active; active is "
-                      << (QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle().toStdString() : "none")
-                      << ", visible " << window->isVisible() << ", focus on " << x::InputFocus() << " not "
-                      << window->winId();
-    window->raise();   // active already, it may still lie under a window mapped since
-    return active && x::WindowManagerRoundTrip(static_cast<xcb_window_t>(window->winId())) &&
-           WaitUntil([window] { return QApplication::activeWindow() == window; });
-}
 
 // Real key presses through the X server to the window that has the focus.
 void PressKeys(QWidget* window, const char* keys) {
