@@ -323,12 +323,13 @@ TEST_F(PlayerKeys, TheBracketsAndBackspaceSetTheSpeed) {
         Press(window, step.key);
         EXPECT_DOUBLE_EQ(Device()->Speed(), step.speed);
     }
-    // Measured from near the start, so no measure meets the end.
+    // Measured from near the start, so no measure meets the end; each one
+    // ends 2 s on, well past the frames the next starts from.
     const auto rateAt = [](const char* key, double speed) {
         Press(Form2, key);
         EXPECT_DOUBLE_EQ(Device()->Speed(), speed);
         orvo::forms::Dispatch([] { Form1->PlayFrom(nullptr, 10); });
-        EXPECT_TRUE(WaitUntil([] { return FrameOnScreen() >= 10 && FrameOnScreen() < 100; }));
+        EXPECT_TRUE(WaitUntil([] { return FrameOnScreen() >= 10 && FrameOnScreen() < 30; }));
         return FramesASecond();
     };
     const double normal = FramesASecond();

@@ -165,9 +165,12 @@ TEST_F(Mpris, TheRootInterfaceDescribesThePlayerAndRaisesItsWindow) {
     ASSERT_FALSE(types.isEmpty());
     EXPECT_EQ(client.Root("SupportedMimeTypes").toStringList(), types);
 
-    // One rate only, whatever is asked.
+    // The speeds of the player's keys.
     EXPECT_EQ(client.Set("Rate", 2.0).type(), QDBusMessage::ReplyMessage);
-    for (const char* rate : {"Rate", "MinimumRate", "MaximumRate"}) EXPECT_EQ(client.Player(rate).toDouble(), 1.0);
+    EXPECT_EQ(client.Player("Rate").toDouble(), 2.0);
+    EXPECT_EQ(client.Player("MinimumRate").toDouble(), 0.5);
+    EXPECT_EQ(client.Player("MaximumRate").toDouble(), 2.0);
+    EXPECT_EQ(client.Set("Rate", 1.0).type(), QDBusMessage::ReplyMessage);
 
     Form1->Hide();
     ASSERT_EQ(client.Call(kMprisRoot, "Raise").type(), QDBusMessage::ReplyMessage);
