@@ -204,6 +204,16 @@ TEST_F(PlayerKeys, NoKeyThatNeedsAFileActsWithNoneOpen) {
     EXPECT_TRUE(PngsIn(Pictures()).isEmpty());
     EXPECT_TRUE(PngsIn(g_home->path()).isEmpty());
     EXPECT_TRUE(Errors().empty()) << Errors().front().Text;
+
+    // After a failed open no device is open, though play is still offered.
+    OpenFile(Clip("clip320.avi"));
+    OpenFile(Clip("text.avi"));
+    ASSERT_EQ(Errors().size(), 1u);
+    ASSERT_TRUE(Form1->SpeedButton2->Enabled());
+    for (const char* key : {"space", "Left", "Right", "period", "comma", "s"}) Press(Form1, key);
+    EXPECT_FALSE(Form2->isVisible());
+    EXPECT_EQ(Errors().size(), 1u) << Errors().back().Text;
+    EXPECT_TRUE(PngsIn(Pictures()).isEmpty());
 }
 
 // Space plays, pauses and resumes; the arrows seek 5 s (125 frames) through
@@ -386,6 +396,20 @@ TEST_F(PlayerKeys, PeriodAndCommaStepFramesWhilePaused) {
         EXPECT_EQ(Form1->Label1->Caption(), std::to_string(step.frame) + "/500");
         EXPECT_EQ(Form6->Label1->Caption(), step.cue);
     }
+    // Onto the last frame: it stays up, paused, over the ticks that follow;
+    // resumed, the file plays out and stops.
+    orvo::forms::Dispatch([] { Form1->PlayFrom(nullptr, 480); });
+    const int late = PauseHere(Form2);
+    for (int frame = late + 1; frame <= 499; ++frame) Press(Form2, "period");
+    Press(Form2, "period");
+    EXPECT_TRUE(WaitUntil([] { return PausedAt(499); })) << Device()->Position();
+    WaitTicks(3);
+    EXPECT_TRUE(PausedAt(499));
+    EXPECT_EQ(Status(), "Пауза");
+    EXPECT_EQ(Form1->Label1->Caption(), "499/500");
+    Press(Form2, "space");
+    EXPECT_TRUE(WaitUntil([] { return Status() == "Стоп"; }));
+
     // Playing: the keys leave playback alone.
     Press(Form2, "space");
     Press(Form2, "comma");
