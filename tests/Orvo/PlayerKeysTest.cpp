@@ -396,17 +396,20 @@ TEST_F(PlayerKeys, PeriodAndCommaStepFramesWhilePaused) {
         EXPECT_EQ(Form1->Label1->Caption(), std::to_string(step.frame) + "/500");
         EXPECT_EQ(Form6->Label1->Caption(), step.cue);
     }
-    // Onto the last frame: it stays up, paused, over the ticks that follow;
-    // resumed, the file plays out and stops.
-    orvo::forms::Dispatch([] { Form1->PlayFrom(nullptr, 480); });
+    // Onto the last frame of an MPEG file, whose B-frames bring the engine
+    // to the file's end there: it stays up, paused, over the ticks that
+    // follow; resumed, the file plays out and stops.
+    OpenFile(Clip("clip320.mpg"));   // 100 frames
+    PlayShown();
+    orvo::forms::Dispatch([] { Form1->PlayFrom(nullptr, 80); });
     const int late = PauseHere(Form2);
-    for (int frame = late + 1; frame <= 499; ++frame) Press(Form2, "period");
+    for (int frame = late + 1; frame <= 99; ++frame) Press(Form2, "period");
     Press(Form2, "period");
-    EXPECT_TRUE(WaitUntil([] { return PausedAt(499); })) << Device()->Position();
+    EXPECT_TRUE(WaitUntil([] { return PausedAt(99); })) << Device()->Position();
     WaitTicks(3);
-    EXPECT_TRUE(PausedAt(499));
+    EXPECT_TRUE(PausedAt(99)) << Device()->Position();
     EXPECT_EQ(Status(), "Пауза");
-    EXPECT_EQ(Form1->Label1->Caption(), "499/500");
+    EXPECT_EQ(Form1->Label1->Caption(), "99/100");
     Press(Form2, "space");
     EXPECT_TRUE(WaitUntil([] { return Status() == "Стоп"; }));
 
