@@ -126,9 +126,8 @@ public:
 private:
     static bool Wheel(QObject* watched, QWheelEvent* e) {
         Form* form = FormOfWindow(watched);
+        // Qt hands no wheel to a window a modal dialog blocks.
         if (!form || !form->OnMouseWheel) return false;
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal && modal != form) return true;
         const int delta = e->angleDelta().y();
         if (delta != 0) Dispatch([&] { form->OnMouseWheel(form, delta); });
         return true;
