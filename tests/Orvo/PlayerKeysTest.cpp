@@ -560,17 +560,11 @@ TEST_F(PlayerKeys, NothingActsWhileADialogIsUp) {
 }
 
 int main(int argc, char** argv) {
-    SoundServer server;
-    if (!server.Ready()) {
-        std::cerr << "the private sound server did not start:\n" << server.Log().toStdString() << "\n";
-        return 1;
-    }
-    server.UseInThisProcess();
-    g_server = &server;
     // The snapshots' home, the user's own left alone.
     QTemporaryDir home;
     g_home = &home;
-    setenv("HOME", home.path().toUtf8().constData(), 1);
-    unsetenv("XDG_CONFIG_HOME");
-    return RunTestsInApplication(argc, argv, {.NullAudio = false});
+    return RunTestsWithSound(argc, argv, g_server, [&] {
+        setenv("HOME", home.path().toUtf8().constData(), 1);
+        unsetenv("XDG_CONFIG_HOME");
+    });
 }
