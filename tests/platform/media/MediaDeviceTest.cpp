@@ -917,7 +917,7 @@ TEST_F(MediaDeviceTest, AVolumeSetBeforeTheFirstOpenReachesTheEngineAndPositions
     device_.SetVolume(0.3);
     EXPECT_DOUBLE_EQ(device_.Volume(), 0.3);
     OpenFile(Clip("clip320.avi"));
-    EXPECT_DOUBLE_EQ(device_.Volume(), 0.3);  // now the engine's own
+    EXPECT_DOUBLE_EQ(device_.Volume(), 0.3);  // the device's, given to the engine
     EXPECT_DOUBLE_EQ(device_.UnitsPerSecond(), 25.0);
     for (const auto& [asked, got] : {std::pair{2.0, 1.0}, {-1.0, 0.0}, {std::nan(""), 0.0}, {0.75, 0.75}}) {
         device_.SetVolume(asked);
