@@ -13,6 +13,7 @@
 #include <QDBusVariant>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QScreen>
 #include <QTest>
 
 #include <functional>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "support/ChildProgram.h"
+#include "support/FrameCode.h"
 #include "support/PrivateBus.h"
 
 using namespace orvo::test;
@@ -55,6 +57,12 @@ constexpr int kTimeoutMs = 30000;
 QString Clip(const char* name) { return QStringLiteral(ORVO_CLIPS_DIR "/") + name; }
 
 bool WaitUntil(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, kTimeoutMs); }
+
+// The frame the video window shows on the screen: it opens at the screen's
+// top-left corner at the clip's size.
+int ShownFrame() {
+    return DecodeFrameNumber(QGuiApplication::primaryScreen()->grabWindow(0, 0, 0, 320, 240).toImage());
+}
 
 // What a screen reader reads of a node.
 struct Seen {
@@ -289,8 +297,21 @@ TEST_F(Accessibility, EveryActiveControlOfTheControlWindowHasItsNameRoleAndActio
     tree = TreeWhen(service, status("Пауза"));
     ASSERT_TRUE(status("Пауза")(tree));
     // Paused, stop is off and its picture hidden: the action does nothing.
+    // The press would run from the player's loop before it answers the
+    // calls that read the tree after it.
     EXPECT_FALSE(Find(tree, "push button", "Стоп")->showing);
+    const double paused = client_->Value(track->node, "CurrentValue");
+    EXPECT_TRUE(WaitUntil([&] { return ShownFrame() == int(paused); }))
+        << "paused at " << paused << ", shows " << ShownFrame();
+    const int pausedFrame = ShownFrame();
     client_->Press(Find(tree, "push button", "Стоп")->node);
+    tree = client_->Tree(service);
+    EXPECT_TRUE(status("Пауза")(tree) && !status("Стоп")(tree)) << "the hidden stop picture stopped the player";
+    EXPECT_FALSE(Find(tree, "push button", "Стоп")->showing);
+    EXPECT_GT(paused, 0.0);
+    EXPECT_EQ(client_->Value(track->node, "CurrentValue"), paused);
+    EXPECT_GT(pausedFrame, 0) << "no paused frame on the screen";
+    EXPECT_EQ(ShownFrame(), pausedFrame) << "the picture moved";
     ASSERT_TRUE(client_->Press(Find(tree, "push button", "Пауза")->node));
     tree = TreeWhen(service, status("Игра"));
     ASSERT_TRUE(status("Игра")(tree));
@@ -299,9 +320,18 @@ TEST_F(Accessibility, EveryActiveControlOfTheControlWindowHasItsNameRoleAndActio
     tree = TreeWhen(service, status("Стоп"));
     ASSERT_TRUE(status("Стоп")(tree));
     EXPECT_TRUE(WaitUntil([&] { return client_->Value(track->node, "CurrentValue") == 0.0; }));
-    // Stopped, pause is hidden and takes no action.
+    // Stopped, pause is hidden and takes no action: still stopped at the
+    // first frame, stop still hidden.
     EXPECT_FALSE(Find(tree, "push button", "Пауза")->showing);
     client_->Press(Find(tree, "push button", "Пауза")->node);
+    tree = client_->Tree(service);
+    EXPECT_TRUE(status("Стоп")(tree) && !status("Игра")(tree) && !status("Пауза")(tree))
+        << "the hidden pause picture changed the state";
+    EXPECT_FALSE(Find(tree, "push button", "Стоп")->showing);
+    EXPECT_FALSE(Find(tree, "push button", "Пауза")->showing);
+    EXPECT_TRUE(Find(tree, "push button", "Старт")->showing);
+    EXPECT_EQ(client_->Value(track->node, "CurrentValue"), 0.0);
+    EXPECT_TRUE(WaitUntil([] { return ShownFrame() == 0; })) << "shows frame " << ShownFrame();
 
     ASSERT_TRUE(client_->Press(Find(tree, "push button", "Старт")->node));
     tree = TreeWhen(service, status("Игра"));
