@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <optional>
@@ -72,6 +73,20 @@ struct Seen {
     bool showing = false;
 };
 
+// The value changes a program announces, as a screen reader listening for
+// them on the accessibility bus receives them: the object each came from.
+class ValueNotices : public QObject {
+    Q_OBJECT
+public:
+    std::vector<QString> from;
+
+public slots:
+    void Take(const QDBusMessage& notice) {
+        if (!notice.arguments().isEmpty() && notice.arguments().first().toString() == "accessible-value")
+            from.push_back(notice.path());
+    }
+};
+
 class AccessibilityClient {
 public:
     explicit AccessibilityClient(const QString& address) : bus_(address) {}
@@ -99,6 +114,19 @@ public:
         session.call(enable);
         a11y_ = QDBusConnection::connectToBus(address, bus_ + "-a11y");
         return a11y_.isConnected();
+    }
+
+    // As a screen reader does: asks the registry to have the programs send
+    // their value changes, and listens for them.
+    bool ListenForValueChanges(ValueNotices* notices) {
+        QDBusMessage listen = QDBusMessage::createMethodCall("org.a11y.atspi.Registry", "/org/a11y/atspi/registry",
+                                                             "org.a11y.atspi.Registry", "RegisterEvent");
+        listen << QStringLiteral("object:property-change:accessible-value");
+        const QDBusMessage reply = a11y_.call(listen);
+        if (reply.type() != QDBusMessage::ReplyMessage) ADD_FAILURE() << reply.errorMessage().toStdString();
+        return reply.type() == QDBusMessage::ReplyMessage &&
+               a11y_.connect(QString(), QString(), "org.a11y.atspi.Event.Object", "PropertyChange", notices,
+                             SLOT(Take(QDBusMessage)));
     }
 
     std::vector<Node> Children(const Node& node) {
@@ -251,6 +279,8 @@ protected:
 }  // namespace
 
 TEST_F(Accessibility, EveryActiveControlOfTheControlWindowHasItsNameRoleAndAction) {
+    ValueNotices notices;
+    ASSERT_TRUE(client_->ListenForValueChanges(&notices));
     ChildProgram player(QStringLiteral(ORVO_BINARY), {Clip("clip320-20s.avi")}, On(bus_), QProcess::MergedChannels);
     const QString service = Join(player);
     ASSERT_FALSE(service.isEmpty());
@@ -288,6 +318,20 @@ TEST_F(Accessibility, EveryActiveControlOfTheControlWindowHasItsNameRoleAndActio
     EXPECT_EQ(client_->Value(track->node, "MaximumValue"), 500.0);  // 20 s at 25 frames a second
     const double first = client_->Value(track->node, "CurrentValue");
     EXPECT_TRUE(WaitUntil([&] { return client_->Value(track->node, "CurrentValue") > first; }));
+    // It tells of its moves: a screen reader hears them from the track and
+    // reads a frame of the clip that runs on with playback.
+    std::vector<double> heard;
+    const auto fromTrack = [&] {
+        return std::count(notices.from.begin(), notices.from.end(), track->node.path.path());
+    };
+    auto seen = fromTrack();
+    EXPECT_TRUE(WaitUntil([&] {
+        if (fromTrack() > seen) heard.push_back(client_->Value(track->node, "CurrentValue"));
+        seen = fromTrack();
+        return heard.size() >= 3;
+    })) << "no value changes announced by the track; " << notices.from.size() << " from elsewhere";
+    EXPECT_TRUE(std::is_sorted(heard.begin(), heard.end()));
+    for (double value : heard) EXPECT_TRUE(value > 0 && value <= 500) << value;
 
     // Each action does what the click does; the status word tells.
     const auto status = [&](const char* word) {
@@ -380,3 +424,5 @@ int main(int argc, char** argv) {
     QGuiApplication application(argc, argv);
     return RUN_ALL_TESTS();
 }
+
+#include "AccessibilityTest.moc"
