@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <sys/prctl.h>
-#include <unistd.h>
+
+#include "support/TiedChild.h"
 
 namespace orvo::test {
 
@@ -27,12 +27,7 @@ public:
         process.setArguments(args);
         process.setProcessEnvironment(environment);
         process.setProcessChannelMode(channels);
-        const pid_t parent = ::getpid();
-        process.setChildProcessModifier([parent] {
-            ::setpgid(0, 0);
-            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-            if (::getppid() != parent) ::_exit(1);
-        });
+        process.setChildProcessModifier(TiedToThisProcess(true));
         process.start();
         EXPECT_TRUE(process.waitForStarted(kTimeoutMs));
         group_ = pid_t(process.processId());
