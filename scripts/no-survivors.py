@@ -100,6 +100,8 @@ def wait_until_gone(seconds):
 def main():
     if len(sys.argv) < 2:
         sys.exit(__doc__.strip())
+    if not os.path.exists("/proc/self/stat"):
+        sys.exit("no-survivors: needs /proc to find what the command left (mount it in a chroot)")
     become_subreaper()
     # Ctrl+C reaches the command through the terminal; a TERM sent to the
     # wrapper is passed on. Either way the survivors are still collected.
