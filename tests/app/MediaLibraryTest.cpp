@@ -358,6 +358,7 @@ bool Red(QRgb p) { return qRed(p) > 160 && qGreen(p) < 96 && qBlue(p) < 96; }
 
 struct Corners {
     bool topLeft, topRight, bottomLeft, bottomRight;
+    int Count() const { return topLeft + topRight + bottomLeft + bottomRight; }
 };
 
 Corners MarkedCorners(const QImage& picture) {
@@ -403,18 +404,25 @@ TEST_P(PhoneClip, TheProgramShowsItUprightAtItsTurnedSizeAndPlaysOn) {
     // shows its bars in the reverse order, numbers the clip does not have.
     const int frames = 25;
     int first = -1, later = -1;
-    QImage picture;
-    ASSERT_TRUE(WaitUntil([&] { return (first = DecodeFrameNumber(picture = ScreenArea(shown))) >= 0; }))
+    ASSERT_TRUE(WaitUntil([&] { return (first = DecodeFrameNumber(ScreenArea(shown))) >= 0; }))
         << "no frame code on the screen";
     EXPECT_LT(first, frames);
     EXPECT_TRUE(WaitUntil([&] { return (later = DecodeFrameNumber(ScreenArea(shown))) > first; }))
         << "stood at " << first << ", then " << later;
     EXPECT_LT(later, frames);
-    // The corner mark where the upright picture has it, and nowhere else.
-    const Corners marked = MarkedCorners(picture);
-    EXPECT_TRUE(marked.topLeft && !marked.topRight && !marked.bottomLeft && !marked.bottomRight)
-        << "the mark shows at top left " << marked.topLeft << ", top right " << marked.topRight << ", bottom left "
-        << marked.bottomLeft << ", bottom right " << marked.bottomRight;
+    // The corner mark where the upright picture has it, and nowhere else, on
+    // a whole picture of the clip (the first ones on the screen may still be
+    // half drawn).
+    QImage picture;
+    Corners marked{};
+    EXPECT_TRUE(WaitUntil([&] {
+        picture = ScreenArea(shown);
+        marked = MarkedCorners(picture);
+        return DecodeFrameNumber(picture) >= 0 && marked.Count() == 1;
+    })) << "no picture on the screen with one corner marked";
+    EXPECT_TRUE(marked.topLeft) << "the mark shows at top left " << marked.topLeft << ", top right "
+                                << marked.topRight << ", bottom left " << marked.bottomLeft << ", bottom right "
+                                << marked.bottomRight;
     if (::testing::Test::HasFailure())
         picture.save(x::ShotName(QStringLiteral("phone-clip-") + QString::fromLatin1(GetParam().name)));
     EXPECT_EQ(orvo.process.state(), QProcess::Running);
