@@ -48,8 +48,9 @@ void DropTopLevelProperties(std::uint32_t window) {
 // of their own it had marked, and the windows inside each: a form whose
 // window was made after the dialog came is not among them, and its picture
 // and panel would stay blocked for the rest of the run, every click on them
-// dropped. Judging the form now, as its windows were, makes the dialog's end
-// free them with it; with no dialog up it changes nothing.
+// dropped. Judging the form now, as its windows were (Qt judges a window
+// whenever its transient parent is set, here to what it was), makes the
+// dialog's end free them with it; with no dialog up it changes nothing.
 void JudgeLikeItsWindows(QWidget* form) {
     if (QWindow* window = form->windowHandle())
         window->setTransientParent(window->transientParent());
