@@ -498,11 +498,8 @@ int MediaDevice::CachedPosition() const {
     // A seek to the last frame may leave the engine at its end as well.
     if (standing_)
         return standPosition_;
-    // Exactly the length, so the tick's end test holds; a paused device at
-    // the end (a frame step onto the last frame) still shows that frame,
-    // and plays out to the length when resumed.
-    if (eofReached_ && mode_ != MediaMode::Paused)
-        return length_;
+    if (eofReached_)
+        return length_;  // exactly the length, so the tick's end test holds
     return std::clamp(ToUnits(std::max(timePos_ - pictureStart_, 0.0)), 0, std::max(length_ - 1, 0));
 }
 
@@ -567,6 +564,10 @@ void MediaDevice::Pause() {
             Play();
             return;
         }
+        // A frame step stood on its frame: playback goes on from there.
+        if (standing_)
+            timePos_ = pictureStart_ + standPosition_ / unitsPerSecond_;
+        standing_ = false;
         mode_ = MediaMode::Playing;
         return;
     }
