@@ -45,11 +45,12 @@ std::string Status() { return Form1->Label2->Caption(); }
 // its turn, as the status word's click shows it.
 std::vector<QWidget*> Windows() { return {Form1, Form2, Form6}; }
 
-// Stop hides the subtitle window: it is shown again for its turn.
+// Stop hides the subtitle window: it is shown again for its turn. Either
+// way, once Qt has let go of the focus of a window just hidden, which would
+// keep the one asked for from becoming active.
 void ShowIfHidden(QWidget* window) {
-    if (window != Form6 || Form6->isVisible()) return;
     ASSERT_TRUE(WaitFocusLeftHiddenWindows());
-    Form6->Show();
+    if (window == Form6 && !Form6->isVisible()) Form6->Show();
 }
 
 void Press(QWidget* window, const char* keys) {

@@ -67,8 +67,10 @@ void MediaDevice::SetSpeed(double speed) {
         mpv_set_property_string(core_, "speed", EngineNumber(speed_).c_str());
 }
 
-// An exact seek to the next or the previous frame, as a seek stands: the
-// engine stays paused and the position is that frame's.
+// An exact seek to the next or the previous frame: the engine stays paused
+// and, as after any seek, the device stands on the frame it was sent to.
+// The engine's own time is no guide there: on the last frames of a file
+// with B-frames it may name an earlier one, or the end.
 bool MediaDevice::StepFrame(int frames) {
     RequireOpen();
     DrainEvents();
@@ -79,7 +81,10 @@ bool MediaDevice::StepFrame(int frames) {
     if (to == from)
         return false;
     lastError_.clear();
-    return SeekTo(to);
+    const bool done = SeekTo(to);
+    standing_ = true;
+    standPosition_ = to;
+    return done;
 }
 
 void MediaDevice::WriteFrame(const std::string& path) {
