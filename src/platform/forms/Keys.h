@@ -1,8 +1,9 @@
 #pragma once
 // A form's own keys: bound here, they act while the form is the active
-// window, whichever of its controls or native child windows (the video
-// panel, the picture) holds the X focus, and do nothing while a modal
-// dialog is up. The popup menu's keys are bound here too.
+// window, whichever of its controls has the focus and whichever of its
+// native windows the X server hands them to (the video panel's, under the
+// pointer or holding the X focus), and do nothing while a modal dialog is
+// up. The popup menu's keys are bound here too.
 #include "platform/forms/Events.h"
 
 #include <QKeySequence>
