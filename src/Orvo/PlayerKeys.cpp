@@ -11,7 +11,7 @@
 #include "common/Decimal.h"
 #include "common/PlayerSteps.h"
 #include "common/Snapshot.h"
-#include "platform/forms/KeyCommands.h"
+#include "platform/forms/Keys.h"
 
 using namespace orvo::forms;
 
@@ -23,23 +23,23 @@ constexpr int kWheelNotch = 120;
 }  // namespace
 
 void TForm1::AttachPlayerKeys(const std::vector<Form*>& windows) {
-    auto* keys = new KeyCommands(this);
-    const auto add = [keys](Qt::Key key, NotifyEvent handler) { keys->Add(QKeySequence(key), std::move(handler)); };
-    add(Qt::Key_Space, [this](QObject* s) { KeyPlayPause(s); });
-    add(Qt::Key_Left, [this](QObject* s) { KeySeek(s, -orvo::kSeekStepSeconds); });
-    add(Qt::Key_Right, [this](QObject* s) { KeySeek(s, orvo::kSeekStepSeconds); });
-    add(Qt::Key_Up, [this](QObject* s) { KeyVolume(s, 1); });
-    add(Qt::Key_Down, [this](QObject* s) { KeyVolume(s, -1); });
-    add(Qt::Key_M, [this](QObject* s) { KeyMute(s); });
-    add(Qt::Key_Escape, [this](QObject* s) { KeyLeaveFullScreen(s); });
-    add(Qt::Key_Period, [this](QObject* s) { KeyFrameStep(s, 1); });
-    add(Qt::Key_Comma, [this](QObject* s) { KeyFrameStep(s, -1); });
-    add(Qt::Key_BracketRight, [this](QObject* s) { KeySpeed(s, 1); });
-    add(Qt::Key_BracketLeft, [this](QObject* s) { KeySpeed(s, -1); });
-    add(Qt::Key_Backspace, [this](QObject* s) { KeySpeed(s, 0); });
-    add(Qt::Key_S, [this](QObject* s) { KeySnapshot(s); });
+    const std::pair<Qt::Key, NotifyEvent> keys[] = {
+        {Qt::Key_Space, [this](QObject* s) { KeyPlayPause(s); }},
+        {Qt::Key_Left, [this](QObject* s) { KeySeek(s, -orvo::kSeekStepSeconds); }},
+        {Qt::Key_Right, [this](QObject* s) { KeySeek(s, orvo::kSeekStepSeconds); }},
+        {Qt::Key_Up, [this](QObject* s) { KeyVolume(s, 1); }},
+        {Qt::Key_Down, [this](QObject* s) { KeyVolume(s, -1); }},
+        {Qt::Key_M, [this](QObject* s) { KeyMute(s); }},
+        {Qt::Key_Escape, [this](QObject* s) { KeyLeaveFullScreen(s); }},
+        {Qt::Key_Period, [this](QObject* s) { KeyFrameStep(s, 1); }},
+        {Qt::Key_Comma, [this](QObject* s) { KeyFrameStep(s, -1); }},
+        {Qt::Key_BracketRight, [this](QObject* s) { KeySpeed(s, 1); }},
+        {Qt::Key_BracketLeft, [this](QObject* s) { KeySpeed(s, -1); }},
+        {Qt::Key_Backspace, [this](QObject* s) { KeySpeed(s, 0); }},
+        {Qt::Key_S, [this](QObject* s) { KeySnapshot(s); }},
+    };
     for (Form* window : windows) {
-        keys->AttachForm(window);
+        for (const auto& [key, handler] : keys) BindKeys(window, {QKeySequence(key)}, handler);
         window->OnMouseWheel = [this](QObject* s, int delta) { FormMouseWheel(s, delta); };
     }
 }
