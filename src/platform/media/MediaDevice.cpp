@@ -588,6 +588,7 @@ void MediaDevice::HandleEvent(const mpv_event& event) {
         default:
             break;
         }
+        emit EngineChanged();
         return;
     }
     if (event.event_id == MPV_EVENT_END_FILE && open_) {
@@ -603,6 +604,7 @@ void MediaDevice::HandleEvent(const mpv_event& event) {
             Record("playback", end->error);
         else
             lastError_ = "playback: the engine dropped the file";
+        emit EngineChanged();
     }
 }
 

@@ -113,6 +113,11 @@ public:
     double Volume() const;
     void SetVolume(double volume);
 
+signals:
+    // The engine changed by itself what the device reports: the end
+    // reached, the length known, the file dropped.
+    void EngineChanged();
+
 private:
     enum Observed : std::uint64_t { kEofReached = 1, kFrameCount, kDuration, kIdleActive, kPreloadedHook };
 
