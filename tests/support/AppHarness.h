@@ -39,7 +39,8 @@ inline bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 20
     return QTest::qWaitFor(condition, timeoutMs);
 }
 
-// Lets the real tick run n more times.
+// Lets the real tick run n more times, as it runs when it never rests: what
+// those ticks show is what a resting tick must have shown already.
 inline void WaitTicks(int n) {
     int ticks = 0;
     const auto tick = Form1->Timer1->OnTimer;
@@ -47,7 +48,11 @@ inline void WaitTicks(int n) {
         ++ticks;
         tick(s);
     };
+    const bool rests = Form1->TickRests;
+    Form1->TickRests = false;
+    Form1->Timer1->Wake();
     EXPECT_TRUE(WaitUntil([&] { return ticks >= n; }));
+    Form1->TickRests = rests;
     Form1->Timer1->OnTimer = tick;
 }
 
