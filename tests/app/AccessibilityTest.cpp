@@ -89,6 +89,16 @@ public:
         enable << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled")
                << QVariant::fromValue(QDBusVariant(true));
         session.call(enable);
+        // The programs connect only once the switch reads on.
+        QDBusMessage read = QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus",
+                                                           "org.freedesktop.DBus.Properties", "Get");
+        read << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled");
+        const QDBusReply<QDBusVariant> enabled = session.call(read);
+        if (!enabled.isValid() || !enabled.value().variant().toBool()) {
+            ADD_FAILURE() << "the accessibility switch does not stay on: "
+                          << (enabled.isValid() ? "it reads false" : enabled.error().message().toStdString());
+            return false;
+        }
         a11y_ = QDBusConnection::connectToBus(address, bus_ + "-a11y");
         return a11y_.isConnected();
     }
@@ -205,14 +215,23 @@ QProcessEnvironment On(const PrivateBus& bus) {
     return environment;
 }
 
+// The launcher keeps its switch in GSettings. Whatever backend the machine
+// has (dconf's writer is a service the private bus cannot start, and the
+// user's settings are none of the test's business), it keeps it in memory.
+QProcessEnvironment LauncherOn(const PrivateBus& bus) {
+    QProcessEnvironment environment = On(bus);
+    environment.insert("GSETTINGS_BACKEND", "memory");
+    return environment;
+}
+
 class Accessibility : public ::testing::Test {
 protected:
     void SetUp() override {
         qDBusRegisterMetaType<Node>();
         qDBusRegisterMetaType<QList<Node>>();
-        launcher_.emplace(QStringLiteral(ORVO_ATSPI_LAUNCHER), QStringList{"--launch-immediately"}, On(bus_));
+        launcher_.emplace(QStringLiteral(ORVO_ATSPI_LAUNCHER), QStringList{"--launch-immediately"}, LauncherOn(bus_));
         client_.emplace(QString::fromStdString(bus_.Address()));
-        ASSERT_TRUE(client_->Connect()) << "the accessibility bus did not come up: "
+        ASSERT_TRUE(client_->Connect()) << "no accessibility bus to join: "
                                         << launcher_->process.readAll().toStdString();
     }
 
