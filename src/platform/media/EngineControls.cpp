@@ -48,13 +48,13 @@ void MediaDevice::SetMuted(bool muted) {
 // the output has no such control (no output yet, or one without it). Asked
 // again whenever the engine makes its output anew.
 void MediaDevice::ApplySound() {
-    if (!core_)
+    if (!Core())
         return;
     const std::string percent = EngineNumber(volume_ * 100);
-    const bool outputVolume = mpv_set_property_string(core_, "ao-volume", percent.c_str()) >= 0;
-    mpv_set_property_string(core_, "volume", outputVolume ? "100" : percent.c_str());
-    const bool outputMute = mpv_set_property_string(core_, "ao-mute", muted_ ? "yes" : "no") >= 0;
-    mpv_set_property_string(core_, "mute", muted_ && !outputMute ? "yes" : "no");
+    const bool outputVolume = mpv_set_property_string(Core(), "ao-volume", percent.c_str()) >= 0;
+    mpv_set_property_string(Core(), "volume", outputVolume ? "100" : percent.c_str());
+    const bool outputMute = mpv_set_property_string(Core(), "ao-mute", muted_ ? "yes" : "no") >= 0;
+    mpv_set_property_string(Core(), "mute", muted_ && !outputMute ? "yes" : "no");
 }
 
 double MediaDevice::Speed() const { return speed_; }
@@ -63,8 +63,8 @@ void MediaDevice::SetSpeed(double speed) {
     if (!std::isfinite(speed))
         return;
     speed_ = std::clamp(speed, kMinSpeed, kMaxSpeed);
-    if (core_)
-        mpv_set_property_string(core_, "speed", EngineNumber(speed_).c_str());
+    if (Core())
+        mpv_set_property_string(Core(), "speed", EngineNumber(speed_).c_str());
 }
 
 // An exact seek to the next or the previous frame: the engine stays paused
@@ -73,7 +73,7 @@ void MediaDevice::SetSpeed(double speed) {
 // with B-frames it may name an earlier one, or the end.
 bool MediaDevice::StepFrame(int frames) {
     RequireOpen();
-    DrainEvents();
+    engine_.Drain();
     if (mode_ != MediaMode::Paused || !countsFrames_ || entryEnded_)
         return false;
     const int from = CachedPosition();
@@ -93,7 +93,7 @@ void MediaDevice::WriteFrame(const std::string& path) {
         throw EMCIDeviceError("в файле нет изображения");
     // "video": the decoded picture at its own size, without the text over it.
     const char* command[] = {"screenshot-to-file", path.c_str(), "video", nullptr};
-    const int rc = mpv_command(core_, command);
+    const int rc = mpv_command(Core(), command);
     if (rc < 0)
         throw EMCIDeviceError(std::string("кадр не записывается (") + mpv_error_string(rc) + ")");
 }
@@ -101,11 +101,11 @@ void MediaDevice::WriteFrame(const std::string& path) {
 // Level 0 shows the text under the engine's OSD level of 0, at which nothing
 // else of the engine's own ever appears over the picture.
 void MediaDevice::ShowText(const std::string& text, int milliseconds) {
-    if (!core_ || !open_ || !hasVideo_)
+    if (!Core() || !open_ || !hasVideo_)
         return;
     const std::string duration = std::to_string(milliseconds);
     const char* command[] = {"show-text", text.c_str(), duration.c_str(), "0", nullptr};
-    mpv_command(core_, command);
+    mpv_command(Core(), command);
 }
 
 }  // namespace orvo
