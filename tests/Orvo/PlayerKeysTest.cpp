@@ -399,7 +399,10 @@ TEST_F(PlayerKeys, PeriodAndCommaStepFramesWhilePaused) {
     }
     // Onto the last frame of an MPEG file, whose B-frames bring the engine
     // to the file's end there: it stays up, paused, over the ticks that
-    // follow; resumed, the file plays out and stops.
+    // follow; resumed, the file plays out and stops. Without subtitles, so
+    // that the end hides no window that has the focus.
+    Form5->SubtitlesOn = false;
+    Form6->Hide();
     OpenFile(Clip("clip320.mpg"));   // 100 frames
     PlayShown();
     orvo::forms::Dispatch([] { Form1->PlayFrom(nullptr, 80); });
