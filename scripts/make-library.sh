@@ -32,7 +32,7 @@ trap 'rm -rf "$work"' EXIT
 jobs=${ORVO_ENCODE_JOBS:-4}
 [ "$jobs" -gt "$(nproc)" ] && jobs=$(nproc)
 
-ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
+source "$(dirname "$0")/encode.sh"
 
 # The bars of make-clips.sh at SIZE for FRAMES frames at RATE, as grey.
 bars() { # SIZE FRAMES RATE
@@ -88,7 +88,7 @@ snd() { # NAME CONTAINER CODEC RATE LAYOUT -- ARGS...
 }
 
 x264=(-c:v libx264 -preset ultrafast -crf 18)
-x265=(-c:v libx265 -preset ultrafast -crf 20 -x265-params log-level=error)
+x265=(-c:v libx265 -preset ultrafast -crf 20 -x265-params "$X265_PARAMS")
 aom=(-c:v libaom-av1 -cpu-used 8 -crf 30 -b:v 0 -row-mt 1)
 vp9=(-c:v libvpx-vp9 -deadline realtime -cpu-used 8 -crf 20 -b:v 0)
 vp8=(-c:v libvpx -deadline realtime -cpu-used 8 -crf 10 -b:v 1M)
