@@ -55,13 +55,13 @@ avi() { # NAME SIZE SECONDS AUDIO(mp3|none)
 
 mpg() { # NAME SIZE SECONDS
   # The program stream's duration comes from the last time stamp in the file,
-  # and a packet carries the time stamp of the first frame that starts in it
-  # only. Ending on a closed GOP with a keyframe makes the last time stamp the
-  # last frame's, if that frame has one: packets smaller than the frames give
-  # nearly every frame its own. Whether the last one has it still rests on how
-  # the frames fall into packets, so the length is checked. B-frames remain
-  # everywhere else. The sound starts one frame late so that position 0 is
-  # the first picture.
+  # and a packet carries the time stamp of the first frame starting in it
+  # only. The file ends on a closed GOP with a keyframe, and packets smaller
+  # than the frames give nearly every frame a time stamp of its own: then the
+  # last one is the last frame's and the length is exact, while B-frames
+  # remain everywhere else. Since that rests on how the frames fall into
+  # packets, the length is checked. The sound starts one frame late so that
+  # position 0 is the first picture.
   local last; last=$(awk "BEGIN { print $3 - 1 / $FPS }")
   ff -f lavfi -i "$(bars "$2" "$3")" -itsoffset 0.04 -f lavfi -i "$(tone "$3")" \
      -c:v mpeg1video -bf 2 "${GOP[@]}" -flags +cgop -force_key_frames "$last" -q:v 4 \
