@@ -52,6 +52,7 @@ fresh_debian_make_cache() { # LOG
   fi
   part=$(mktemp "$FRESH_CACHE.XXXXXX")
   tar -C "$base" -cf "$part" . && chmod 644 "$part" && mv "$part" "$FRESH_CACHE"
+  rm -rf --one-file-system "$base"
 }
 
 # Puts each .deb of FROM into INTO that INTO lacks: a hard link where both lie
@@ -132,17 +133,17 @@ fresh_debian_close() {
   if [ -n "$FRESH_ROOT" ] && [ -d "$FRESH_ROOT" ]; then
     pids=$(fresh_debian_processes)
     if [ -n "$pids" ]; then
-      # shellcheck disable=SC2086 # one pid a word
+      # shellcheck disable=SC2086
       fresh_say "ending what still runs in the chroot: $(ps -o pid=,args= -p "$(echo $pids | tr ' ' ,)" | tr '\n' ';')"
-      # shellcheck disable=SC2086
-      kill -TERM $pids 2>/dev/null
-      for _ in $(seq 50); do
+      for signal in TERM KILL; do
+        # shellcheck disable=SC2046 # one pid a word
+        kill -"$signal" $(fresh_debian_processes) 2>/dev/null || true
+        for _ in $(seq 50); do
+          [ -z "$(fresh_debian_processes)" ] && break
+          sleep 0.1
+        done
         [ -z "$(fresh_debian_processes)" ] && break
-        sleep 0.1
       done
-      pids=$(fresh_debian_processes)
-      # shellcheck disable=SC2086
-      [ -z "$pids" ] || kill -KILL $pids 2>/dev/null
     fi
     fresh_copy_debs "$FRESH_ROOT/var/cache/apt/archives" "$FRESH_DEBS" 2>/dev/null || true
   fi
