@@ -17,6 +17,7 @@
 #include "platform/media/VideoSurface.h"
 #include "support/GuiTest.h"
 #include "support/AppHarness.h"
+#include "support/CommandMenu.h"
 #include "support/Screen.h"
 #include "support/XWindows.h"
 
@@ -25,33 +26,6 @@ using namespace orvo::test;
 namespace {
 
 namespace x = orvo::test::x;
-
-// A window mapped again may need asking more than once before X gives it
-// the focus; under a window manager the focus change is also let settle, as
-// a menu opened while it is on its way would be closed by it.
-bool Activate(QWidget* window) {
-    window->raise();
-    const bool active = WaitUntil([window] {
-        if (QApplication::activeWindow() == window) return true;
-        window->activateWindow();
-        window->raise();
-        return false;
-    });
-    if (!active)
-        ADD_FAILURE() << window->windowTitle().toStdString() << " not active; active is "
-                      << (QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle().toStdString() : "none")
-                      << ", visible " << window->isVisible() << ", focus on " << x::InputFocus() << " not "
-                      << window->winId();
-    window->raise();   // active already, it may still lie under a window mapped since
-    return active && x::WindowManagerRoundTrip(static_cast<xcb_window_t>(window->winId())) &&
-           WaitUntil([window] { return QApplication::activeWindow() == window; });
-}
-
-// Real key presses through the X server to the window that has the focus.
-void PressKeys(QWidget* window, const char* keys) {
-    ASSERT_TRUE(Activate(window));
-    ASSERT_EQ(XKeys(keys), 0);
-}
 
 // Keys reach the program in order: once Ctrl+O has shown the open dialog,
 // every key pressed before it has been handled.
@@ -82,61 +56,7 @@ std::vector<Spot> Spots() {
     return spots;
 }
 
-bool AtPointer(QMenu* menu, QPoint pointer) {
-    const QRect r = menu->geometry();
-    // Below the pointer, or above it where the screen has no room below.
-    return std::abs(r.left() - pointer.x()) <= 2 &&
-           (std::abs(r.top() - pointer.y()) <= 2 || std::abs(r.bottom() + 1 - pointer.y()) <= 2);
-}
-
-// A right click through the X server at a point of a window, as a user
-// makes it. Retried only while no menu came (a click the window manager
-// took to focus the window): a menu that opened and closed by itself fails.
-QMenu* OpenMenuAt(QWidget* window, QPoint at) {
-    QMenu* menu = Form2->PopupMenu1->Menu();
-    int shown = 0, hidden = 0;
-    QObject watch;
-    QObject::connect(menu, &QMenu::aboutToShow, &watch, [&] { ++shown; });
-    QObject::connect(menu, &QMenu::aboutToHide, &watch, [&] { ++hidden; });
-    const auto wid = static_cast<xcb_window_t>(window->winId());
-    for (int attempt = 0; attempt < 3 && shown == 0; ++attempt) {
-        // Active and on top at the point once the window manager has had
-        // its say: a focus change of a play just before may lift another
-        // window over it late.
-        const bool onTop = WaitUntil([&] {
-            if (QApplication::activeWindow() == window && x::WindowManagerRoundTrip(wid) &&
-                QApplication::activeWindow() == window && QApplication::topLevelAt(at) == window)
-                return true;
-            window->activateWindow();
-            window->raise();
-            return false;
-        });
-        QWidget* there = QApplication::topLevelAt(at);
-        EXPECT_TRUE(onTop) << "the point is on " << (there ? there->windowTitle().toStdString() : "no window");
-        EXPECT_EQ(XClickAt(at, 3), 0);
-        WaitUntil([&] { return shown > 0; }, 7000);
-    }
-    EXPECT_EQ(shown, 1) << "the menu did not open";
-    EXPECT_TRUE(WaitExposed(menu));
-    // Whatever the window manager still had to say about the click has come.
-    EXPECT_TRUE(x::WindowManagerRoundTrip(static_cast<xcb_window_t>(window->winId())));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(hidden, 0) << "the menu opened and closed by itself";
-    EXPECT_TRUE(menu->isVisible());
-    return menu;
-}
-
 QMenu* OpenMenuOn(QWidget* window) { return OpenMenuAt(window, CentreOf(window == Form1 ? Form1->Image2 : window)); }
-
-// Esc closes the open submenu first, then the menu.
-void CloseMenu(QMenu* menu) {
-    for (int i = 0; i < 3 && menu->isVisible(); ++i) {
-        QWidget* popup = QApplication::activePopupWidget();
-        EXPECT_EQ(XKeys("Escape"), 0);
-        WaitUntil([popup] { return QApplication::activePopupWidget() != popup; });
-    }
-    EXPECT_FALSE(menu->isVisible());
-}
 
 // Moves the menu's highlight with the arrow keys onto an item.
 void ArrowTo(QMenu* menu, QAction* item) {
