@@ -1,7 +1,8 @@
 #pragma once
 // The command menu as a user opens and closes it: a right click through the
 // X server on a window that is active and on top at the point, Esc to close;
-// and keys pressed into a window once it has the focus.
+// and keys pressed into a window once it has the focus. A watch on the menu
+// says whether it came, for any way of asking for it.
 #include <QApplication>
 #include <QMenu>
 #include <cstdlib>
@@ -48,17 +49,41 @@ inline bool AtPointer(QMenu* menu, QPoint pointer) {
            (std::abs(r.top() - pointer.y()) <= 2 || std::abs(r.bottom() + 1 - pointer.y()) <= 2);
 }
 
+// Counts the command menu's showings and hidings while it lives.
+class MenuWatch {
+public:
+    MenuWatch() {
+        QObject::connect(menu_, &QMenu::aboutToShow, &context_, [this] { ++shown_; });
+        QObject::connect(menu_, &QMenu::aboutToHide, &context_, [this] { ++hidden_; });
+    }
+    int Shown() const { return shown_; }
+    bool WaitShown(int timeoutMs = 20000) const { return WaitUntil([this] { return shown_ > 0; }, timeoutMs); }
+
+    // The menu came once, asked for in window, and stays once the window
+    // manager has said whatever it still had to say about the asking.
+    QMenu* Opened(QWidget* window) const {
+        EXPECT_EQ(shown_, 1) << "the menu did not open";
+        EXPECT_TRUE(WaitExposed(menu_));
+        EXPECT_TRUE(x::WindowManagerRoundTrip(static_cast<xcb_window_t>(window->winId())));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(hidden_, 0) << "the menu opened and closed by itself";
+        EXPECT_TRUE(menu_->isVisible());
+        return menu_;
+    }
+
+private:
+    QMenu* menu_ = Form2->PopupMenu1->Menu();
+    int shown_ = 0, hidden_ = 0;
+    QObject context_;
+};
+
 // A right click through the X server at a point of a window, as a user
 // makes it. Retried only while no menu came (a click the window manager
 // took to focus the window): a menu that opened and closed by itself fails.
 inline QMenu* OpenMenuAt(QWidget* window, QPoint at) {
-    QMenu* menu = Form2->PopupMenu1->Menu();
-    int shown = 0, hidden = 0;
-    QObject watch;
-    QObject::connect(menu, &QMenu::aboutToShow, &watch, [&] { ++shown; });
-    QObject::connect(menu, &QMenu::aboutToHide, &watch, [&] { ++hidden; });
+    MenuWatch watch;
     const auto wid = static_cast<xcb_window_t>(window->winId());
-    for (int attempt = 0; attempt < 3 && shown == 0; ++attempt) {
+    for (int attempt = 0; attempt < 3 && watch.Shown() == 0; ++attempt) {
         // Active and on top at the point once the window manager has had
         // its say: a focus change of a play just before may lift another
         // window over it late.
@@ -73,16 +98,9 @@ inline QMenu* OpenMenuAt(QWidget* window, QPoint at) {
         QWidget* there = QApplication::topLevelAt(at);
         EXPECT_TRUE(onTop) << "the point is on " << (there ? there->windowTitle().toStdString() : "no window");
         EXPECT_EQ(XClickAt(at, 3), 0);
-        WaitUntil([&] { return shown > 0; }, 7000);
+        watch.WaitShown(7000);
     }
-    EXPECT_EQ(shown, 1) << "the menu did not open";
-    EXPECT_TRUE(WaitExposed(menu));
-    // Whatever the window manager still had to say about the click has come.
-    EXPECT_TRUE(x::WindowManagerRoundTrip(static_cast<xcb_window_t>(window->winId())));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(hidden, 0) << "the menu opened and closed by itself";
-    EXPECT_TRUE(menu->isVisible());
-    return menu;
+    return watch.Opened(window);
 }
 
 // Esc closes the open submenu first, then the menu.
