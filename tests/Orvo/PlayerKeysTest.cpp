@@ -494,11 +494,15 @@ TEST_F(PlayerKeys, SSavesTheFrameShownAndNeverReplacesAFile) {
 }
 
 // Every word over the picture, drawn into the frames by the engine: in the
-// window and in full screen, on this run's frame path; it goes by itself.
+// window and in full screen, on the direct frame path where the server has
+// shared memory, on the painted one where it has not (the _noshm run); it
+// goes by itself.
 TEST_F(PlayerKeys, EachKeyShowsItsWordOverThePictureForAMoment) {
     UsePicturesFolder(true);
     OpenFile(Clip("clip640.avi"));
     PlayShown();
+    const bool direct = x::HasSharedMemory();
+    ASSERT_EQ(Device()->Surface()->Direct(), direct);
     orvo::forms::Dispatch([] { Form1->PlayFrom(nullptr, 20); });
     PauseHere(Form2);
     for (const bool fullScreen : {false, true}) {
@@ -510,7 +514,8 @@ TEST_F(PlayerKeys, EachKeyShowsItsWordOverThePictureForAMoment) {
             Press(Form2, key);
             words.push_back(ExpectAWordThatGoes(key));
         }
-        words.front().save(x::ShotName(fullScreen ? "word-full-screen" : "word-window"));
+        const QString shot = QString(fullScreen ? "word-full-screen" : "word-window") + (direct ? "" : "-painted");
+        words.front().save(x::ShotName(shot));
         // "Громкость: 95 %" and "Громкость: 100 %", "Звук выключен" and
         // "Звук включён", "Скорость: 1,25×" and "Скорость: 1×": each its own.
         EXPECT_NE(words[0], words[1]);
