@@ -158,11 +158,12 @@ MediaDevice::~MediaDevice() {
     if (FrameReportWanted() && surface)
         std::fprintf(stderr,
                      "orvo frames: rendered %llu, lost while playing %llu, handed %llu, painted %llu; "
-                     "dropped by the engine %lld, by the decoder %lld\n",
+                     "dropped by the engine %lld, by the decoder %lld; decoders %s\n",
                      static_cast<unsigned long long>(rendered), static_cast<unsigned long long>(lost),
                      static_cast<unsigned long long>(surface->FrameCount()),
                      static_cast<unsigned long long>(surface->PaintedCount()),
-                     static_cast<long long>(engineDrops_), static_cast<long long>(decoderDrops_));
+                     static_cast<long long>(engineDrops_), static_cast<long long>(decoderDrops_),
+                     decodersUsed_.empty() ? "none" : decodersUsed_.c_str());
 }
 
 void MediaDevice::SetDisplay(QWidget* panel) { surface_.SetPanel(panel); }
@@ -312,6 +313,17 @@ void MediaDevice::SetEngineOptionsForTest(std::vector<std::pair<std::string, std
 }
 
 bool MediaDevice::EngineIdle() const { return engine_.Idle(); }
+
+std::string MediaDevice::DecoderInUse() const { return open_ ? EngineDecoder() : std::string(); }
+
+std::string MediaDevice::EngineDecoder() const {
+    char* decoder = nullptr;
+    if (!hasVideo_ || mpv_get_property(Core(), "hwdec-current", MPV_FORMAT_STRING, &decoder) < 0 || !decoder)
+        return {};
+    std::string name(decoder);
+    mpv_free(decoder);
+    return name;
+}
 
 std::string MediaDevice::PlayingPath() const {
     char* playing = nullptr;
@@ -550,6 +562,8 @@ void MediaDevice::CountEngineDrops() {
     n = 0;
     if (mpv_get_property(Core(), "decoder-frame-drop-count", MPV_FORMAT_INT64, &n) >= 0)
         decoderDrops_ += n;
+    if (const std::string decoder = EngineDecoder(); !decoder.empty())
+        decodersUsed_ += (decodersUsed_.empty() ? "" : ",") + decoder;
 }
 
 void MediaDevice::HandleEvent(const mpv_event& event) {
