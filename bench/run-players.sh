@@ -510,7 +510,7 @@ awk -v row="$row" -v span="$((to - from))" -v players="${row_players[$row]}" -v 
     np = split(players, P, " ")
     printf "\nPlayback, %s: %s, on %s cores (CPU of the process tree over seconds of playback %d s; peak RSS%s)\n", row, what, cpus, span,
       rate == "" ? "" : sprintf("; frames shown per second read off the screen over the same seconds, of %d", rate)
-    printf "%-12s %5s %-22s %-10s %-24s %-18s %-16s %-8s %-12s %-14s %-10s", "player", "runs", "CPU s med (min-max)", "% of core", "peak RSS MiB med (min-max)", "orvo/peer CPU", "orvo/peer RSS", "skipped", "drops per run", "layout failed", "decoder"
+    printf "%-14s %5s %-22s %-10s %-24s %-18s %-16s %-8s %-12s %-14s %-10s", "player", "runs", "CPU s med (min-max)", "% of core", "peak RSS MiB med (min-max)", "orvo/peer CPU", "orvo/peer RSS", "skipped", "drops per run", "layout failed", "decoder"
     if (rate != "") printf " %-20s %s", "shown/s med (min-max)", "skipped on screen per run"
     printf "\n"
     for (k = 1; k <= np; k++) {
@@ -521,7 +521,7 @@ awk -v row="$row" -v span="$((to - from))" -v players="${row_players[$row]}" -v 
         sk = q["skipped"]
       }
       pc = c["n"] ? sprintf("%.1f", 100 * c["v"] / span) : "n/a"
-      printf "%-12s %5d %-22s %-10s %-24s %-18s %-16s %-8s %-12s %-14s %-10s", p, c["n"], c["med"] " (" c["lo"] "-" c["hi"] ")", pc, m["med"] " (" m["lo"] "-" m["hi"] ")", rc, rm, sk, dr[p] == "" ? "-" : dr[p], failed[p] + 0, dec[p] == "" ? "-" : dec[p]
+      printf "%-14s %5d %-22s %-10s %-24s %-18s %-16s %-8s %-12s %-14s %-10s", p, c["n"], c["med"] " (" c["lo"] "-" c["hi"] ")", pc, m["med"] " (" m["lo"] "-" m["hi"] ")", rc, rm, sk, dr[p] == "" ? "-" : dr[p], failed[p] + 0, dec[p] == "" ? "-" : dec[p]
       if (rate != "") printf " %-20s %s", f["n"] ? f["med"] " (" f["lo"] "-" f["hi"] ")" : "n/a", sr[p] == "" ? "-" : sr[p]
       printf "\n"
       if (failed[p]) bad = bad " " p
