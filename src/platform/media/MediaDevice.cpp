@@ -312,27 +312,24 @@ void MediaDevice::SetEngineOptionsForTest(std::vector<std::pair<std::string, std
     testEngineOptions_ = std::move(options);
 }
 
+std::string MediaDevice::EnginePropertyForTest(const char* name) const { return EngineText(name); }
+
+std::string MediaDevice::EngineText(const char* name) const {
+    char* value = nullptr;
+    if (!Core() || mpv_get_property(Core(), name, MPV_FORMAT_STRING, &value) < 0 || !value)
+        return {};
+    std::string copy(value);
+    mpv_free(value);
+    return copy;
+}
+
 bool MediaDevice::EngineIdle() const { return engine_.Idle(); }
 
 std::string MediaDevice::DecoderInUse() const { return open_ ? EngineDecoder() : std::string(); }
 
-std::string MediaDevice::EngineDecoder() const {
-    char* decoder = nullptr;
-    if (!hasVideo_ || mpv_get_property(Core(), "hwdec-current", MPV_FORMAT_STRING, &decoder) < 0 || !decoder)
-        return {};
-    std::string name(decoder);
-    mpv_free(decoder);
-    return name;
-}
+std::string MediaDevice::EngineDecoder() const { return hasVideo_ ? EngineText("hwdec-current") : std::string(); }
 
-std::string MediaDevice::PlayingPath() const {
-    char* playing = nullptr;
-    if (mpv_get_property(Core(), "path", MPV_FORMAT_STRING, &playing) < 0 || !playing)
-        return {};
-    std::string path(playing);
-    mpv_free(playing);
-    return path;
-}
+std::string MediaDevice::PlayingPath() const { return EngineText("path"); }
 
 void MediaDevice::Close() {
     if (!open_)
@@ -602,6 +599,7 @@ void MediaDevice::HandleEvent(const mpv_event& event) {
         default:
             break;
         }
+        emit EngineChanged();
         return;
     }
     if (event.event_id == MPV_EVENT_END_FILE && open_) {
@@ -617,6 +615,7 @@ void MediaDevice::HandleEvent(const mpv_event& event) {
             Record("playback", end->error);
         else
             lastError_ = "playback: the engine dropped the file";
+        emit EngineChanged();
     }
 }
 

@@ -109,6 +109,9 @@ public:
     // it: "no" for software, the copy-back method otherwise ("vaapi-copy",
     // "nvdec-copy", ...); empty with no picture or nothing open.
     std::string DecoderInUse() const;
+    // An engine property as text, read from the engine ("" where it has
+    // none): for tests that check what the device handed the engine.
+    std::string EnginePropertyForTest(const char* name) const;
     // Positions per second: the open file's frame rate where positions count
     // frames, 1000 where they count milliseconds (and with nothing open).
     double UnitsPerSecond() const { return unitsPerSecond_; }
@@ -116,6 +119,11 @@ public:
     // the first open, it holds from that open on.
     double Volume() const;
     void SetVolume(double volume);
+
+signals:
+    // The engine changed by itself what the device reports: the end
+    // reached, the length known, the file dropped.
+    void EngineChanged();
 
 private:
     enum Observed : std::uint64_t { kEofReached = 1, kFrameCount, kDuration, kIdleActive, kPreloadedHook };
@@ -127,6 +135,7 @@ private:
     void StopEngine();
     std::string PlayingPath() const;
     std::string EngineDecoder() const;  // the file's, open or closing
+    std::string EngineText(const char* property) const;  // "" where the engine has none
     void HandleEvent(const mpv_event& event);
     void ReadLengthAndUnit();
     int ToUnits(double seconds) const;

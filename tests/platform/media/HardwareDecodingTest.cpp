@@ -119,6 +119,7 @@ TEST(HardwareDecoding, AskedForWithNoChipEveryLibraryFilePlaysAsTheSoftwareDecod
         const std::string path = ORVO_LIBRARY_DIR "/" + row.name;
         asked.Open(path);
         software.Open(path);
+        EXPECT_EQ(asked.device.EnginePropertyForTest("hwdec"), "auto-copy-safe") << "the chip is not asked for";
         EXPECT_EQ(software.device.DecoderInUse(), "no");
         if (!chip) {
             EXPECT_EQ(asked.device.DecoderInUse(), "no");
@@ -158,6 +159,7 @@ TEST_P(FailingChip, TheFileOpensAndPlaysInSoftware) {
         const std::string path = std::string(ORVO_LIBRARY_DIR "/") + file;
         ASSERT_TRUE(std::filesystem::exists(path));
         player.Open(path);
+        EXPECT_EQ(player.device.EnginePropertyForTest("hwdec"), GetParam());
         EXPECT_EQ(player.device.DecoderInUse(), "no");
         const int n = player.device.Length();
         ASSERT_GT(n, 10);
