@@ -72,13 +72,20 @@ struct Player {
     }
     // Plays the last frames: the position then reads exactly the length,
     // which is where the player's tick stops.
-    bool ReachesTheEnd() {
+    // "" when it does, else what the device and the engine said then.
+    std::string ReachesTheEnd() {
         const int n = device.Length();
         device.SetPosition(std::max(n - 5, 0));
         device.Play();
-        const bool reached = WaitUntil([&] { return device.Position() == n; });
+        std::string state;
+        if (!WaitUntil([&] { return device.Position() == n; })) {
+            state = "at " + std::to_string(device.Position()) + " of " + std::to_string(n) + ", mode " +
+                    std::to_string(int(device.Mode()));
+            for (const char* property : {"time-pos", "duration", "eof-reached", "pause", "core-idle", "idle-active"})
+                state += std::string(", ") + property + " " + device.EnginePropertyForTest(property);
+        }
         device.Stop();
-        return reached;
+        return state;
     }
     QWidget panel;
     MediaDevice device{MediaDevice::Options{.NullAudio = true}};
@@ -139,8 +146,8 @@ TEST(HardwareDecoding, AskedForWithNoChipEveryLibraryFilePlaysAsTheSoftwareDecod
         EXPECT_EQ(seenAsked.value, seenSoftware.value);
         EXPECT_NE(seenAsked.mask, 0) << "no frame code after a seek to " << frame;
 
-        EXPECT_TRUE(asked.ReachesTheEnd()) << "at " << asked.device.Position() << " of " << asked.device.Length();
-        EXPECT_TRUE(software.ReachesTheEnd());
+        EXPECT_EQ(asked.ReachesTheEnd(), "");
+        EXPECT_EQ(software.ReachesTheEnd(), "");
         EXPECT_EQ(asked.device.LastError(), "");
     }
 }
@@ -168,7 +175,7 @@ TEST_P(FailingChip, TheFileOpensAndPlaysInSoftware) {
             EXPECT_TRUE(seen.mask != 0 && (seen.value & seen.mask) == (frame & seen.mask))
                 << "after a seek to " << frame << ": " << seen.value;
         }
-        EXPECT_TRUE(player.ReachesTheEnd()) << "at " << player.device.Position() << " of " << n;
+        EXPECT_EQ(player.ReachesTheEnd(), "");
         EXPECT_EQ(player.device.LastError(), "");
     }
 }
