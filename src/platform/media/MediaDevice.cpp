@@ -363,19 +363,21 @@ int MediaDevice::Position() {
     // Read when asked: watching the time would wake this thread for every
     // frame. A device that stands (stopped or sought) stands where it was sent.
     if (open_ && !standing_ && mode_ == MediaMode::Playing && !eofReached_) {
+        const double before = timePos_;
         double time = 0;
         if (mpv_get_property(Core(), "time-pos", MPV_FORMAT_DOUBLE, &time) >= 0)
             timePos_ = time;
-        // The engine tells of the end only when it differs from what it told
-        // last, and a reading of our own may have come between: on the last
-        // frame, ask.
+        // The engine's notice of its end may never come (a seek past a file's
+        // last picture reaches the end unseen), so ask where the time stands
+        // still, as it does at the end, and on the last frame.
         int eof = 0;
-        if (ToUnits(timePos_ - pictureStart_) >= length_ - 1 &&
-            mpv_get_property(Core(), "eof-reached", MPV_FORMAT_FLAG, &eof) >= 0 && eof) {
+        if ((timePos_ == before || ToUnits(timePos_ - pictureStart_) >= length_ - 1) &&
+            mpv_get_property(Core(), "eof-reached", MPV_FORMAT_FLAG, &eof) >= 0 && eof)
             eofReached_ = true;
-            mode_ = MediaMode::Stopped;
-        }
     }
+    // A play sent to an engine already at its end ends at once.
+    if (open_ && !standing_ && mode_ == MediaMode::Playing && eofReached_)
+        mode_ = MediaMode::Stopped;
     return CachedPosition();
 }
 

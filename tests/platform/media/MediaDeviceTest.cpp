@@ -912,6 +912,37 @@ TEST_F(MediaDeviceTest, ASeekToTheLastFrameWhilePlayingThenPlayReachesTheEnd) {
     }
 }
 
+// Counted in milliseconds, a file's last picture lies before its length, and
+// a seek past it may reach the engine's end without a word from the engine.
+// On one core the engine's threads run after ours, which shows it each time.
+TEST_F(MediaDeviceTest, APlayFromPastTheLastPictureReachesTheEnd) {
+    cpu_set_t all, one;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    for (const char* file : {"formats/ogg.ogv", "formats/vorbis.ogg"}) {
+        SCOPED_TRACE(file);
+        OpenFile(Clip(file));
+        const int n = device_.Length();
+        ASSERT_GT(n, 100);
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(round);
+            device_.SetPosition(n - 5);
+            device_.Play();
+            EXPECT_TRUE(WaitUntil([&] { return device_.Position() == n; }))
+                << device_.Position() << " of " << n << ", mode " << int(device_.Mode()) << ", engine at its end "
+                << device_.EnginePropertyForTest("eof-reached");
+            EXPECT_EQ(device_.Mode(), MediaMode::Stopped);
+        }
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+}
+
 TEST_F(MediaDeviceTest, AVolumeSetBeforeTheFirstOpenReachesTheEngineAndPositionsGoByTheFileRate) {
     EXPECT_DOUBLE_EQ(device_.UnitsPerSecond(), 1000.0);  // nothing open
     device_.SetVolume(0.3);
