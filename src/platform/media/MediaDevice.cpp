@@ -314,6 +314,11 @@ void MediaDevice::SetEngineOptionsForTest(std::vector<std::pair<std::string, std
 
 std::string MediaDevice::EnginePropertyForTest(const char* name) const { return EngineText(name); }
 
+void MediaDevice::SetSlowRenderForTest(int ms) {
+    if (renderer_)
+        renderer_->SetSlowRenderForTest(ms);
+}
+
 std::string MediaDevice::EngineText(const char* name) const {
     char* value = nullptr;
     if (!Core() || mpv_get_property(Core(), name, MPV_FORMAT_STRING, &value) < 0 || !value)

@@ -112,6 +112,8 @@ public:
     // An engine property as text, read from the engine ("" where it has
     // none): for tests that check what the device handed the engine.
     std::string EnginePropertyForTest(const char* name) const;
+    // Each render of the open file holds its thread this long (0: none).
+    void SetSlowRenderForTest(int ms);
     // Positions per second: the open file's frame rate where positions count
     // frames, 1000 where they count milliseconds (and with nothing open).
     double UnitsPerSecond() const { return unitsPerSecond_; }

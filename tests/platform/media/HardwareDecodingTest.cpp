@@ -67,7 +67,7 @@ struct Player {
         WaitUntil([&] {
             seen = Shown();
             return seen.mask != 0 && (seen.value & seen.mask) == (frame & seen.mask);
-        }, 10000);
+        }, 3 * test::kTimeoutMs);  // an 8K exact seek on a loaded machine
         return seen;
     }
     // Plays the last frames: the position then reads exactly the length,

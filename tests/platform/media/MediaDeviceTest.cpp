@@ -268,6 +268,21 @@ TEST_F(MediaDeviceTest, ExactSeeksStandOnTheFrameAndShowIt) {
     }
 }
 
+// A render that runs long (a large picture on a busy machine) lets the engine
+// make the next frame its current one unseen: a seek still shows its frame.
+TEST_F(MediaDeviceTest, ASeekShowsItsFrameAfterARenderThatRanLong) {
+    OpenFile(Clip("clip320.avi"));
+    ASSERT_TRUE(WaitShown(0));
+    device_.SetSlowRenderForTest(1500);
+    for (int target : {10, 20, 30}) {
+        SCOPED_TRACE(target);
+        device_.SetPosition(target);
+        EXPECT_TRUE(WaitShown(target)) << "shows " << Shown() << ", the engine dropped "
+                                       << device_.EnginePropertyForTest("frame-drop-count");
+    }
+    device_.SetSlowRenderForTest(0);
+}
+
 // A large picture is decoded with frames queued ahead: exact seeks still
 // stand on the frame asked for and show it.
 TEST_F(MediaDeviceTest, ExactSeeksHoldForALargePictureToo) {
