@@ -3,8 +3,9 @@
 -- frame was shown, also when it stops the player before the end. Output
 -- drops are frame-drop-count (vo-drop-frame-count is its old name, not a
 -- second counter); the decoder's are counted apart. At shutdown the file is
--- already unloaded, so the last values seen while it played are kept.
-local last = { decoder = "?", vo = "?" }
+-- already unloaded, so the last values seen while it played are kept; so is
+-- the picture's decoder ("no" for software, else the chip's method).
+local last = { decoder = "?", vo = "?", hwdec = "?" }
 local function keep(key)
     return function(_, value)
         if value ~= nil then last[key] = string.format("%d", value) end
@@ -12,8 +13,11 @@ local function keep(key)
 end
 mp.observe_property("decoder-frame-drop-count", "number", keep("decoder"))
 mp.observe_property("frame-drop-count", "number", keep("vo"))
+mp.observe_property("hwdec-current", "string", function(_, value)
+    if value ~= nil and value ~= "" then last.hwdec = value end
+end)
 local function report()
-    io.stderr:write(string.format("bench-drops decoder=%s vo=%s\n", last.decoder, last.vo))
+    io.stderr:write(string.format("bench-drops decoder=%s vo=%s hwdec=%s\n", last.decoder, last.vo, last.hwdec))
     io.stderr:flush()
 end
 mp.observe_property("eof-reached", "bool", function(_, eof)

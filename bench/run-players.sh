@@ -17,7 +17,8 @@
 #                  named with "-4cores" runs every player on the first 4 of
 #                  the cores this script may use (taskset), the others on all
 #   BENCH_PLAYERS  the players of the rows of growing sizes (default: orvo
-#                  mpv-x11 vlc-x11)
+#                  mpv-x11 vlc-x11; mpv-x11-hwdec is mpv decoding on the
+#                  graphics chip with copy-back, as orvo asks for)
 #   BENCH_STARTS   rounds of start-up (default 11; 0 leaves start-up out)
 #   BENCH_BEFORE   another orvo binary (an earlier build) to run in the same
 #                  rounds, in playback as "before" and in start-up, with and
@@ -200,6 +201,8 @@ player_argv() { # NAME CLIP LAYOUT
     # Not a goal, a bound: the x11 output with the cheapest software conversion.
     mpv-x11-fast) echo "$mpv_common --vo=x11 --sws-allow-zimg=no --sws-fast=yes --sws-scaler=fast-bilinear $fs_mpv $2" ;;
     mpv-gpu-sw) echo "$mpv_common --vo=gpu --gpu-sw=yes $fs_mpv $2" ;;
+    # On a machine with a graphics chip: the same copy-back decoding orvo asks for.
+    mpv-x11-hwdec) echo "$mpv_common --vo=x11 --hwdec=auto-copy-safe $fs_mpv $2" ;;
     vlc-x11) echo "env HOME=$work/vlc-home ${as_user[*]} cvlc --no-audio --vout=xcb_x11 --verbose=1 $fs_vlc $2" ;;
   esac
 }
@@ -217,6 +220,28 @@ drops_of() { # NAME LOG
                END { print found ? n : "?" }' "$2" ;;
     *) echo "-" ;;
   esac
+}
+
+# The picture's decoder each player used: "software", or the chip's method.
+# orvo and mpv name the engine's own (hwdec-current); VLC, which logs its
+# choice only at a verbosity that costs CPU of its own, is judged by whether
+# it holds a graphics chip's device open while it plays (chip_open).
+decoder_of() { # NAME LOG CHIP_OPEN
+  case "$1" in
+    orvo|before) awk '/^orvo frames:/ { d = $0; sub(/.*; decoders /, "", d); if (d == $0) d = "?" }
+                      END { gsub(/(^|,)no(,|$)/, ",software,", d); gsub(/^,|,$/, "", d); print d == "" ? "?" : d }' "$2" ;;
+    mpv-*) awk '/^bench-drops/ { for (i = 2; i <= NF; i++) if ($i ~ /^hwdec=/) { d = substr($i, 7) } }
+                END { print d == "" || d == "?" ? "?" : (d == "no" ? "software" : d) }' "$2" ;;
+    *) [ "$3" = yes ] && echo chip || echo software ;;
+  esac
+}
+# yes when a process of the tree holds a render node or NVIDIA's device open.
+chip_open() { # PID
+  local p
+  for p in $(tree_pids "$1"); do
+    ls -l "/proc/$p/fd" 2>/dev/null | grep -qE '/dev/(dri/renderD|dri/card|nvidia)' && { echo yes; return; }
+  done
+  echo no
 }
 
 stop() { # PID
@@ -311,7 +336,7 @@ orvo_full_screen() { # PID PICTURE_W PICTURE_H DEADLINE_NS
 # One playback: the whole tree's CPU seconds (user + sys) from second FROM to
 # second TO after exec, its peak RSS when it is stopped, and its drops.
 play_once() { # ROW NAME ROUND
-  local row=$1 name=$2 log="$work/$1.$2.$3.log" pid t0 c0 c1 hwm seen pw ph sw sh
+  local row=$1 name=$2 log="$work/$1.$2.$3.log" pid t0 c0 c1 hwm chip seen pw ph sw sh
   pw=${row_picture[$row]%x*} ph=${row_picture[$row]#*x} sw=${row_screen[$row]%x*} sh=${row_screen[$row]#*x}
   t0=$(now_ns)
   $(player_cmd "$name" "${row_clip[$row]}" "${row_layout[$row]}" "${row_cpus[$row]}") >"$log" 2>&1 &
@@ -362,8 +387,9 @@ play_once() { # ROW NAME ROUND
     return 1
   fi
   hwm=$(tree_hwm "$pid")
+  chip=$(chip_open "$pid")
   stop "$pid"
-  echo "$row $name $3 $(awk -v a="$c0" -v b="$c1" -v t="$tck" 'BEGIN { printf "%.3f", (b - a) / t }') $hwm $(drops_of "$name" "$log") $shown" >>"$work/play.txt"
+  echo "$row $name $3 $(awk -v a="$c0" -v b="$c1" -v t="$tck" 'BEGIN { printf "%.3f", (b - a) / t }') $hwm $(drops_of "$name" "$log") $shown $(decoder_of "$name" "$log" "$chip")" >>"$work/play.txt"
   # Per thread of orvo over the same window, by thread name (threads of one
   # name summed), in % of a core.
   if [ "$name" = orvo ]; then
@@ -584,6 +610,8 @@ awk -v row="$row" -v span="$((to - from))" -v players="${row_players[$row]}" -v 
   FILENAME ~ /layout-failed/ { if ($1 == row) failed[$2]++; next }
   $1 != row { next }
   { rows++; nm[rows] = $2; rd[rows] = $3; v[rows, 1] = $4; v[rows, 2] = $5; dp[rows] = $6; dr[$2] = dr[$2] (dr[$2] == "" ? "" : ",") $6
+    # The decoders a player used, each named once.
+    if (!(($2, $8) in seendec)) { seendec[$2, $8] = 1; dec[$2] = dec[$2] (dec[$2] == "" ? "" : ",") $8 }
     # The screen: new frames seen (changes of code) / codes jumped over, "-"
     # without a coded clip.
     ss[rows] = "-"
@@ -593,7 +621,7 @@ awk -v row="$row" -v span="$((to - from))" -v players="${row_players[$row]}" -v 
     np = split(players, P, " ")
     printf "\nPlayback, %s: %s, on %s cores (CPU of the process tree over seconds of playback %d s; peak RSS%s)\n", row, what, cpus, span,
       rate == "" ? "" : sprintf("; frames shown per second read off the screen over the same seconds, of %d", rate)
-    printf "%-12s %5s %-22s %-10s %-24s %-18s %-16s %-8s %-12s %-14s", "player", "runs", "CPU s med (min-max)", "% of core", "peak RSS MiB med (min-max)", "orvo/peer CPU", "orvo/peer RSS", "skipped", "drops per run", "layout failed"
+    printf "%-14s %5s %-22s %-10s %-24s %-18s %-16s %-8s %-12s %-14s %-10s", "player", "runs", "CPU s med (min-max)", "% of core", "peak RSS MiB med (min-max)", "orvo/peer CPU", "orvo/peer RSS", "skipped", "drops per run", "layout failed", "decoder"
     if (rate != "") printf " %-20s %s", "shown/s med (min-max)", "skipped on screen per run"
     printf "\n"
     for (k = 1; k <= np; k++) {
@@ -604,7 +632,7 @@ awk -v row="$row" -v span="$((to - from))" -v players="${row_players[$row]}" -v 
         sk = q["skipped"]
       }
       pc = c["n"] ? sprintf("%.1f", 100 * c["v"] / span) : "n/a"
-      printf "%-12s %5d %-22s %-10s %-24s %-18s %-16s %-8s %-12s %-14s", p, c["n"], c["med"] " (" c["lo"] "-" c["hi"] ")", pc, m["med"] " (" m["lo"] "-" m["hi"] ")", rc, rm, sk, dr[p] == "" ? "-" : dr[p], failed[p] + 0
+      printf "%-14s %5d %-22s %-10s %-24s %-18s %-16s %-8s %-12s %-14s %-10s", p, c["n"], c["med"] " (" c["lo"] "-" c["hi"] ")", pc, m["med"] " (" m["lo"] "-" m["hi"] ")", rc, rm, sk, dr[p] == "" ? "-" : dr[p], failed[p] + 0, dec[p] == "" ? "-" : dec[p]
       if (rate != "") printf " %-20s %s", f["n"] ? f["med"] " (" f["lo"] "-" f["hi"] ")" : "n/a", sr[p] == "" ? "-" : sr[p]
       printf "\n"
       if (failed[p]) bad = bad " " p
@@ -687,6 +715,8 @@ echo
 echo "drops: mpv reports decoder + output drops when it is stopped (bench/mpv-drops.lua); VLC counts"
 echo "late or dropped pictures in its warnings; orvo reports the engine's and decoder's drops and the"
 echo "frames rendered but never painted when it quits (ORVO_FRAME_REPORT=1)."
+echo "decoder: the engine's hwdec-current for orvo and mpv (software where it reads no); for VLC, chip"
+echo "where it held a graphics chip's device open while it played, software otherwise."
 if [ -s "$work/layout-failed.txt" ]; then
   echo "FAILED: $(wc -l <"$work/layout-failed.txt") runs did not have their row's layout:" >&2
   cat "$work/layout-failed.txt" >&2

@@ -74,38 +74,13 @@ QSize Size(const std::string& text) {
     return wh.size() == 2 ? QSize(std::stoi(wh[0]), std::stoi(wh[1])) : QSize();
 }
 
-// The bits of the frame number a picture shows, and which of them it can
-// show: bar k covers the columns x with floor(10x / W) == k and is read at
-// its middle column, at mid-height, so a picture narrower than 20 columns
-// is read too and one narrower than 10 shows the bars it has. -1 when a
-// bar is neither black nor white.
-struct Code {
-    int value = -1, mask = 0;
-};
-
-Code ReadCode(const QImage& image) {
-    Code code;
-    if (image.isNull() || image.width() < 1 || image.height() < 1) return code;
-    const int w = image.width(), y = image.height() / 2;
-    code.value = 0;
-    for (int k = 0; k < kFrameCodeBars; ++k) {
-        const int first = (k * w + kFrameCodeBars - 1) / kFrameCodeBars;
-        const int last = ((k + 1) * w + kFrameCodeBars - 1) / kFrameCodeBars - 1;
-        if (last < first) continue;
-        const int grey = qGray(image.pixel((first + last) / 2, y));
-        if (grey > 64 && grey < 192) return {};
-        code.mask |= 1 << k;
-        if (grey > 128) code.value |= 1 << k;
-    }
-    return code;
-}
 
 QImage Shown() { return ShownPicture(Form1->MediaPlayer1->Surface()); }
 
 // Waits until the picture shows `frame` (as far as its bars can).
-bool ShowsFrame(int frame, Code& seen) {
+bool ShowsFrame(int frame, FrameBars& seen) {
     return WaitUntil([&] {
-        seen = ReadCode(Shown());
+        seen = ReadFrameBars(Shown());
         return seen.value >= 0 && seen.mask != 0 && (seen.value & seen.mask) == (frame & seen.mask);
     }, 10000);
 }
@@ -120,7 +95,7 @@ bool PlaysOn(bool picture = false) {
     int furthest = 0;
     std::set<int> frames;
     const bool ran = WaitUntil([&] {
-        const int shown = ReadCode(Shown()).value;
+        const int shown = ReadFrameBars(Shown()).value;
         if (shown >= 0 && shown < Form1->MediaLength) frames.insert(shown);
         furthest = std::max(furthest, Form1->MediaPlayer1->Position());
         return furthest >= enough && (!picture || frames.size() >= 2);
@@ -136,9 +111,9 @@ void CheckPicture(const Row& row, QSize display) {
     Form1->SpeedButton2->Click();
     EXPECT_EQ(Form2->size(), display) << "the video window";
     EXPECT_EQ(Form2->Panel1->size(), display);
-    Code seen;
+    FrameBars seen;
     if (fits) {
-        EXPECT_TRUE(WaitUntil([&] { return (seen = ReadCode(Shown())).value >= 0 && seen.mask != 0; }, 10000))
+        EXPECT_TRUE(WaitUntil([&] { return (seen = ReadFrameBars(Shown())).value >= 0 && seen.mask != 0; }, 10000))
             << "no frame code on the picture";
     }
     Form1->SpeedButton4->Click();
@@ -161,7 +136,7 @@ void CheckPicture(const Row& row, QSize display) {
         const int length = Form1->MediaLength;
         Form1->MediaPlayer1->SetPosition(length - 1);
         // The frame shown until then is the one asked for before.
-        ASSERT_TRUE(WaitUntil([&] { return (seen = ReadCode(Shown())).value > shows; }))
+        ASSERT_TRUE(WaitUntil([&] { return (seen = ReadFrameBars(Shown())).value > shows; }))
             << "no last frame after a seek to " << length - 1 << ": " << seen.value;
         const int last = seen.value;
         const int stride = length % 7 ? 7 : 1;

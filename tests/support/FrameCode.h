@@ -31,4 +31,30 @@ inline int DecodeFrameNumber(const QImage& image) {
 
 inline int DecodeFrameNumber(const QPixmap& pixmap) { return DecodeFrameNumber(pixmap.toImage()); }
 
+// The bits of the frame number a picture shows, and which of them it can
+// show: bar k covers the columns x with floor(10x / W) == k and is read at
+// its middle column, at mid-height, so a picture narrower than 20 columns
+// is read too and one narrower than 10 shows the bars it has. -1 when a
+// bar is neither black nor white.
+struct FrameBars {
+    int value = -1, mask = 0;
+};
+
+inline FrameBars ReadFrameBars(const QImage& image) {
+    FrameBars code;
+    if (image.isNull() || image.width() < 1 || image.height() < 1) return code;
+    const int w = image.width(), y = image.height() / 2;
+    code.value = 0;
+    for (int k = 0; k < kFrameCodeBars; ++k) {
+        const int first = (k * w + kFrameCodeBars - 1) / kFrameCodeBars;
+        const int last = ((k + 1) * w + kFrameCodeBars - 1) / kFrameCodeBars - 1;
+        if (last < first) continue;
+        const int grey = qGray(image.pixel((first + last) / 2, y));
+        if (grey > 64 && grey < 192) return {};
+        code.mask |= 1 << k;
+        if (grey > 128) code.value |= 1 << k;
+    }
+    return code;
+}
+
 }  // namespace orvo::test

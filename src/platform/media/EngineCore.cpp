@@ -80,6 +80,15 @@ constexpr const char* kEngineOptions[][2] = {
     // The desktop's mixer names the stream by these: our name, the file's.
     {"audio-client-name", "Orvo Player"},
     {"title", "${filename}"},
+    // Decoded on the graphics chip where the machine has one the engine
+    // trusts, the pictures copied back to memory: the software renderer, the
+    // cut to 8 bits and the turn see them as a software decoder's, and the
+    // frames and their times are the same. Without a chip, or where it
+    // refuses a file, the file decodes in software; a chip that fails in the
+    // middle hands over at its first bad frame, and the engine decodes the
+    // packets it had sent it again, so no frame is lost.
+    {"hwdec", "auto-copy-safe"},
+    {"vd-lavc-software-fallback", "yes"},
     // Two decoder threads until the picture's size is known (see
     // ChooseDecoder).
     {"vd-lavc-threads", "2"},

@@ -158,11 +158,12 @@ MediaDevice::~MediaDevice() {
     if (FrameReportWanted() && surface)
         std::fprintf(stderr,
                      "orvo frames: rendered %llu, lost while playing %llu, handed %llu, painted %llu; "
-                     "dropped by the engine %lld, by the decoder %lld\n",
+                     "dropped by the engine %lld, by the decoder %lld; decoders %s\n",
                      static_cast<unsigned long long>(rendered), static_cast<unsigned long long>(lost),
                      static_cast<unsigned long long>(surface->FrameCount()),
                      static_cast<unsigned long long>(surface->PaintedCount()),
-                     static_cast<long long>(engineDrops_), static_cast<long long>(decoderDrops_));
+                     static_cast<long long>(engineDrops_), static_cast<long long>(decoderDrops_),
+                     decodersUsed_.empty() ? "none" : decodersUsed_.c_str());
 }
 
 void MediaDevice::SetDisplay(QWidget* panel) { surface_.SetPanel(panel); }
@@ -295,7 +296,14 @@ void MediaDevice::SetEngineOptionsForTest(std::vector<std::pair<std::string, std
     testEngineOptions_ = std::move(options);
 }
 
-std::string MediaDevice::EnginePropertyForTest(const char* name) const {
+std::string MediaDevice::EnginePropertyForTest(const char* name) const { return EngineText(name); }
+
+void MediaDevice::SetSlowRenderForTest(int ms) {
+    if (renderer_)
+        renderer_->SetSlowRenderForTest(ms);
+}
+
+std::string MediaDevice::EngineText(const char* name) const {
     char* value = nullptr;
     if (!Core() || mpv_get_property(Core(), name, MPV_FORMAT_STRING, &value) < 0 || !value)
         return {};
@@ -306,14 +314,11 @@ std::string MediaDevice::EnginePropertyForTest(const char* name) const {
 
 bool MediaDevice::EngineIdle() const { return engine_.Idle(); }
 
-std::string MediaDevice::PlayingPath() const {
-    char* playing = nullptr;
-    if (mpv_get_property(Core(), "path", MPV_FORMAT_STRING, &playing) < 0 || !playing)
-        return {};
-    std::string path(playing);
-    mpv_free(playing);
-    return path;
-}
+std::string MediaDevice::DecoderInUse() const { return open_ ? EngineDecoder() : std::string(); }
+
+std::string MediaDevice::EngineDecoder() const { return hasVideo_ ? EngineText("hwdec-current") : std::string(); }
+
+std::string MediaDevice::PlayingPath() const { return EngineText("path"); }
 
 void MediaDevice::Close() {
     if (!open_)
@@ -347,19 +352,21 @@ int MediaDevice::Position() {
     // Read when asked: watching the time would wake this thread for every
     // frame. A device that stands (stopped or sought) stands where it was sent.
     if (open_ && !standing_ && mode_ == MediaMode::Playing && !eofReached_) {
+        const double before = timePos_;
         double time = 0;
         if (mpv_get_property(Core(), "time-pos", MPV_FORMAT_DOUBLE, &time) >= 0)
             timePos_ = time;
-        // The engine tells of the end only when it differs from what it told
-        // last, and a reading of our own may have come between: on the last
-        // frame, ask.
+        // The engine's notice of its end may never come (a seek past a file's
+        // last picture reaches the end unseen), so ask where the time stands
+        // still, as it does at the end, and on the last frame.
         int eof = 0;
-        if (ToUnits(timePos_ - pictureStart_) >= length_ - 1 &&
-            mpv_get_property(Core(), "eof-reached", MPV_FORMAT_FLAG, &eof) >= 0 && eof) {
+        if ((timePos_ == before || ToUnits(timePos_ - pictureStart_) >= length_ - 1) &&
+            mpv_get_property(Core(), "eof-reached", MPV_FORMAT_FLAG, &eof) >= 0 && eof)
             eofReached_ = true;
-            mode_ = MediaMode::Stopped;
-        }
     }
+    // A play sent to an engine already at its end ends at once.
+    if (open_ && !standing_ && mode_ == MediaMode::Playing && eofReached_)
+        mode_ = MediaMode::Stopped;
     return CachedPosition();
 }
 
@@ -548,6 +555,8 @@ void MediaDevice::CountEngineDrops() {
     n = 0;
     if (mpv_get_property(Core(), "decoder-frame-drop-count", MPV_FORMAT_INT64, &n) >= 0)
         decoderDrops_ += n;
+    if (const std::string decoder = EngineDecoder(); !decoder.empty())
+        decodersUsed_ += (decodersUsed_.empty() ? "" : ",") + decoder;
 }
 
 void MediaDevice::HandleEvent(const mpv_event& event) {

@@ -105,9 +105,15 @@ public:
     // the first open): for tests that make the engine do what the device
     // never lets it do.
     void SetEngineOptionsForTest(std::vector<std::pair<std::string, std::string>> options);
+    // The decoder the open file's picture is decoded by, as the engine names
+    // it: "no" for software, the copy-back method otherwise ("vaapi-copy",
+    // "nvdec-copy", ...); empty with no picture or nothing open.
+    std::string DecoderInUse() const;
     // An engine property as text, read from the engine ("" where it has
     // none): for tests that check what the device handed the engine.
     std::string EnginePropertyForTest(const char* name) const;
+    // Each render of the open file holds its thread this long (0: none).
+    void SetSlowRenderForTest(int ms);
     // Positions per second: the open file's frame rate where positions count
     // frames, 1000 where they count milliseconds (and with nothing open).
     double UnitsPerSecond() const { return unitsPerSecond_; }
@@ -147,6 +153,8 @@ private:
     void DestroyCore();
     void StopEngine();
     std::string PlayingPath() const;
+    std::string EngineDecoder() const;  // the file's, open or closing
+    std::string EngineText(const char* property) const;  // "" where the engine has none
     void HandleEvent(const mpv_event& event);
     void ReadLengthAndUnit();
     int ToUnits(double seconds) const;
@@ -176,6 +184,7 @@ private:
     bool pauseSent_ = true;          // the last pause flag we gave the engine
     std::int64_t engineDrops_ = 0;   // over every file played
     std::int64_t decoderDrops_ = 0;
+    std::string decodersUsed_;       // each file's picture decoder, in order
     double unitsPerSecond_ = 1000.0;  // the frame rate, or 1000 for milliseconds
     int length_ = 0;
     double timePos_ = 0.0;

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <future>
 #include <stdexcept>
@@ -182,8 +183,12 @@ void MpvRenderer::Run(mpv_handle* core, bool tryDirect, std::promise<int>* creat
             update && (mpv_render_context_update(context_) & MPV_RENDER_UPDATE_FRAME);
         if (newFrame)
             frameGeneration_ = generation;
-        // A resize redraws the frame on screen; after Clear there is none.
-        if (newFrame || (resized && frameGeneration_ == generation))
+        // The engine waits a while for a frame to be taken, then makes it its
+        // current one unseen: while it stands, an update without a new frame
+        // may be the frame it stands on, so draw what it holds. A resize
+        // redraws the frame on screen too; after Clear there is none.
+        const bool standingUpdate = update && !newFrame && !playing_.load(std::memory_order_relaxed);
+        if (newFrame || ((resized || standingUpdate) && frameGeneration_ == generation))
             Render(size, generation);
         else if (presenter_ && (exposed || windowChanged))
             presenter_->Repaint();
@@ -204,6 +209,8 @@ void MpvRenderer::Render(QSize size, std::uint64_t generation) {
         RenderToWindow(size, generation);
     else
         RenderToImage(size, generation);
+    if (const int ms = slowRenderMs_.load(std::memory_order_relaxed); ms > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 // The engine waits for every frame to be taken; take it unseen.

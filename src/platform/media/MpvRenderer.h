@@ -61,6 +61,9 @@ public:
     std::uint64_t LostCount() const { return lost_.load(std::memory_order_relaxed); }
     // Any thread: whether the engine was last told to play.
     void SetPlaying(bool on) { playing_.store(on, std::memory_order_relaxed); }
+    // Tests: each render holds the thread this long after its frame is out,
+    // as a large picture does on a busy machine.
+    void SetSlowRenderForTest(int ms) { slowRenderMs_.store(ms, std::memory_order_relaxed); }
 
 private:
     static void OnUpdate(void* self);
@@ -98,6 +101,7 @@ private:
     std::atomic<std::uint64_t> rendered_{0};
     std::atomic<std::uint64_t> lost_{0};
     std::atomic<bool> playing_{false};
+    std::atomic<int> slowRenderMs_{0};
     std::thread thread_;
 };
 

@@ -268,6 +268,21 @@ TEST_F(MediaDeviceTest, ExactSeeksStandOnTheFrameAndShowIt) {
     }
 }
 
+// A render that runs long (a large picture on a busy machine) lets the engine
+// make the next frame its current one unseen: a seek still shows its frame.
+TEST_F(MediaDeviceTest, ASeekShowsItsFrameAfterARenderThatRanLong) {
+    OpenFile(Clip("clip320.avi"));
+    ASSERT_TRUE(WaitShown(0));
+    device_.SetSlowRenderForTest(1500);
+    for (int target : {10, 20, 30}) {
+        SCOPED_TRACE(target);
+        device_.SetPosition(target);
+        EXPECT_TRUE(WaitShown(target)) << "shows " << Shown() << ", the engine dropped "
+                                       << device_.EnginePropertyForTest("frame-drop-count");
+    }
+    device_.SetSlowRenderForTest(0);
+}
+
 // A large picture is decoded with frames queued ahead: exact seeks still
 // stand on the frame asked for and show it.
 TEST_F(MediaDeviceTest, ExactSeeksHoldForALargePictureToo) {
@@ -972,6 +987,37 @@ TEST_F(MediaDeviceTest, ASeekToTheLastFrameWhilePlayingThenPlayReachesTheEnd) {
         ASSERT_TRUE(WaitUntil([&] { return device_.Position() == 100; }))
             << device_.Position() << ", mode " << int(device_.Mode());
     }
+}
+
+// Counted in milliseconds, a file's last picture lies before its length, and
+// a seek past it may reach the engine's end without a word from the engine.
+// On one core the engine's threads run after ours, which shows it each time.
+TEST_F(MediaDeviceTest, APlayFromPastTheLastPictureReachesTheEnd) {
+    cpu_set_t all, one;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    for (const char* file : {"formats/ogg.ogv", "formats/vorbis.ogg"}) {
+        SCOPED_TRACE(file);
+        OpenFile(Clip(file));
+        const int n = device_.Length();
+        ASSERT_GT(n, 100);
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(round);
+            device_.SetPosition(n - 5);
+            device_.Play();
+            EXPECT_TRUE(WaitUntil([&] { return device_.Position() == n; }))
+                << device_.Position() << " of " << n << ", mode " << int(device_.Mode()) << ", engine at its end "
+                << device_.EnginePropertyForTest("eof-reached");
+            EXPECT_EQ(device_.Mode(), MediaMode::Stopped);
+        }
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
 }
 
 TEST_F(MediaDeviceTest, AVolumeSetBeforeTheFirstOpenReachesTheEngineAndPositionsGoByTheFileRate) {

@@ -1,0 +1,194 @@
+// Decoding on the graphics chip is asked for by default. These machines have
+// none: every file of the library must play exactly as the software decoder
+// alone plays it, and a chip's decoder that is asked for and fails must leave
+// the file playing in software.
+#include "platform/media/MediaDevice.h"
+#include "platform/media/VideoSurface.h"
+#include "support/FrameCode.h"
+#include "support/GuiTest.h"
+#include "support/SurfacePicture.h"
+
+#include <gtest/gtest.h>
+
+#include <QWidget>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace orvo {
+namespace {
+
+using test::FrameBars;
+using test::ReadFrameBars;
+using test::ShownPicture;
+
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = test::kTimeoutMs) {
+    return test::WaitFor(condition, timeoutMs);
+}
+
+// Where a render node is there, a chip may decode: the "none there" checks
+// do not hold on such a machine.
+bool MachineHasAChip() {
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ignored))
+        if (entry.path().filename().string().rfind("renderD", 0) == 0)
+            return true;
+    return std::filesystem::exists("/dev/nvidiactl", ignored);
+}
+
+// A device of its own on a panel of its own, with the engine options given.
+using EngineOptions = std::vector<std::pair<std::string, std::string>>;
+
+struct Player {
+    explicit Player(EngineOptions engineOptions) {
+        panel.resize(640, 480);
+        panel.show();
+        device.SetDisplay(&panel);
+        device.SetEngineOptionsForTest(std::move(engineOptions));
+    }
+    void Open(const std::string& path) {
+        device.SetFileName(path);
+        device.Open();
+    }
+    FrameBars Shown() {
+        VideoSurface* surface = device.Surface();
+        return surface && !surface->Frame().isNull() ? ReadFrameBars(ShownPicture(surface)) : FrameBars{};
+    }
+    // Stands on the frame and waits until its picture is up; its bars then.
+    FrameBars SeekAndLook(int frame) {
+        device.SetPosition(frame);
+        FrameBars seen;
+        WaitUntil([&] {
+            seen = Shown();
+            return seen.mask != 0 && (seen.value & seen.mask) == (frame & seen.mask);
+        }, 3 * test::kTimeoutMs);  // an 8K exact seek on a loaded machine
+        return seen;
+    }
+    // Plays the last frames: the position then reads exactly the length,
+    // which is where the player's tick stops.
+    // "" when it does, else what the device and the engine said then.
+    std::string ReachesTheEnd() {
+        const int n = device.Length();
+        device.SetPosition(std::max(n - 5, 0));
+        device.Play();
+        std::string state;
+        if (!WaitUntil([&] { return device.Position() == n; })) {
+            state = "at " + std::to_string(device.Position()) + " of " + std::to_string(n) + ", mode " +
+                    std::to_string(int(device.Mode()));
+            for (const char* property : {"time-pos", "duration", "eof-reached", "pause", "core-idle", "idle-active"})
+                state += std::string(", ") + property + " " + device.EnginePropertyForTest(property);
+        }
+        device.Stop();
+        return state;
+    }
+    QWidget panel;
+    MediaDevice device{MediaDevice::Options{.NullAudio = true}};
+};
+
+struct LibraryRow {
+    std::string name, codec, display, outcome, seek;
+};
+
+std::vector<LibraryRow> PlayingPictureRows() {
+    std::ifstream in(ORVO_LIBRARY_DIR "/rows.tsv");
+    std::vector<LibraryRow> rows;
+    std::string line;
+    std::getline(in, line);  // the header
+    while (std::getline(in, line)) {
+        std::vector<std::string> f;
+        std::stringstream fields(line);
+        for (std::string part; std::getline(fields, part, '\t');)
+            f.push_back(part);
+        const char* only = std::getenv("ORVO_LIBRARY_ONLY");  // a row's name, to look at one
+        if (f.size() == 7 && f[4] == "plays" && f[3] != "-" && f[5] != "-" && (!only || f[0] == only))
+            rows.push_back({f[0], f[2], f[3], f[4], f[5]});
+    }
+    return rows;
+}
+
+// The decoding asked for by default against the software decoder alone, file
+// by file: the same size, length and rate, the same frame after an exact
+// seek, the same end; and on a machine without a chip, software it is.
+TEST(HardwareDecoding, AskedForWithNoChipEveryLibraryFilePlaysAsTheSoftwareDecoderPlaysIt) {
+    const std::vector<LibraryRow> rows = PlayingPictureRows();
+    ASSERT_GT(rows.size(), std::getenv("ORVO_LIBRARY_ONLY") ? 0u : 50u) << "too few rows in " ORVO_LIBRARY_DIR "/rows.tsv";
+    const bool chip = MachineHasAChip();
+    Player asked(EngineOptions{});
+    Player software(EngineOptions{{"hwdec", "no"}});
+    for (const LibraryRow& row : rows) {
+        SCOPED_TRACE(row.name + " (" + row.codec + ")");
+        const std::string path = ORVO_LIBRARY_DIR "/" + row.name;
+        asked.Open(path);
+        software.Open(path);
+        EXPECT_EQ(asked.device.EnginePropertyForTest("hwdec"), "auto-copy-safe") << "the chip is not asked for";
+        EXPECT_EQ(software.device.DecoderInUse(), "no");
+        if (!chip) {
+            EXPECT_EQ(asked.device.DecoderInUse(), "no");
+        }
+        EXPECT_EQ(asked.device.Length(), software.device.Length());
+        EXPECT_EQ(asked.device.UnitsPerSecond(), software.device.UnitsPerSecond());
+        DisplayRect a{}, s{};
+        asked.device.ReadDisplayRect(a);
+        software.device.ReadDisplayRect(s);
+        EXPECT_EQ(a.Right - a.Left, s.Right - s.Left);
+        EXPECT_EQ(a.Bottom - a.Top, s.Bottom - s.Top);
+        EXPECT_EQ(std::to_string(a.Right - a.Left) + "x" + std::to_string(a.Bottom - a.Top), row.display);
+
+        const int frame = std::stoi(row.seek);
+        const FrameBars seenAsked = asked.SeekAndLook(frame), seenSoftware = software.SeekAndLook(frame);
+        EXPECT_EQ(seenAsked.mask, seenSoftware.mask);
+        EXPECT_EQ(seenAsked.value, seenSoftware.value);
+        EXPECT_NE(seenAsked.mask, 0) << "no frame code after a seek to " << frame;
+
+        EXPECT_EQ(asked.ReachesTheEnd(), "");
+        EXPECT_EQ(software.ReachesTheEnd(), "");
+        EXPECT_EQ(asked.device.LastError(), "");
+    }
+}
+
+// Each chip's copy-back decoder the engine knows for this system, asked for
+// by name where there is no such chip: the file opens and plays in software,
+// H.264, deep HEVC (cut to 8 bits), turned HEVC and VP9 alike.
+class FailingChip : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(FailingChip, TheFileOpensAndPlaysInSoftware) {
+    if (MachineHasAChip())
+        GTEST_SKIP() << "this machine has a graphics chip";
+    Player player(EngineOptions{{"hwdec", GetParam()}});
+    for (const char* file : {"mp4-h264-high.mp4", "mp4-hevc-10bit.mp4", "mov-rotate-90.mov", "mp4-vp9.mp4"}) {
+        SCOPED_TRACE(file);
+        const std::string path = std::string(ORVO_LIBRARY_DIR "/") + file;
+        ASSERT_TRUE(std::filesystem::exists(path));
+        player.Open(path);
+        EXPECT_EQ(player.device.EnginePropertyForTest("hwdec"), GetParam());
+        EXPECT_EQ(player.device.DecoderInUse(), "no");
+        const int n = player.device.Length();
+        ASSERT_GT(n, 10);
+        for (int frame : {n / 2, 3, n - 1}) {
+            const FrameBars seen = player.SeekAndLook(frame);
+            EXPECT_TRUE(seen.mask != 0 && (seen.value & seen.mask) == (frame & seen.mask))
+                << "after a seek to " << frame << ": " << seen.value;
+        }
+        EXPECT_EQ(player.ReachesTheEnd(), "");
+        EXPECT_EQ(player.device.LastError(), "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(CopyBack, FailingChip,
+                         ::testing::Values("vaapi-copy", "vdpau-copy", "nvdec-copy", "cuda-copy", "drm-copy"),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             for (char& c : name)
+                                 if (c == '-')
+                                     c = '_';
+                             return name;
+                         });
+
+}  // namespace
+}  // namespace orvo
