@@ -74,16 +74,20 @@ say "metainfo, desktop entry and manual page validate"
 
 # --- The manual says what --help says ----------------------------------------
 
-# "TAG<tab>description" per item of the help's list.
+# "TAG<tab>description" per item of the help's list; the options come
+# before the list of keys, the keys after it.
 help_items() {
   sed -nE 's/^  ([^ ]+( [^ ]+)*) {2,}(.*)$/\1\t\3/p' | sed -E 's/ +/ /g' | sort
 }
-# The same from the rendered OPTIONS section: a tag at the first indent, its
-# text after it or on the lines indented under it.
+help_options() { sed '/^Keys/,$d' | help_items; }
+help_keys() { sed -n '/^Keys/,$p' | help_items; }
+# The same from a rendered section (OPTIONS by default): a tag at the first
+# indent, its text after it or on the lines indented under it. Options are
+# the tags of a dash or a capital word; any tag counts in another section.
 man_items() {
-  awk '
-    function flush() { if (tag ~ /^(-|[A-Z]+$)/) { gsub(/ +/, " ", text); sub(/^ /, "", text); print tag "\t" text } tag = "" }
-    /^[A-Z]/ { flush(); inside = ($0 == "OPTIONS"); next }
+  awk -v section="${1:-OPTIONS}" '
+    function flush() { if (tag != "" && (section != "OPTIONS" || tag ~ /^(-|[A-Z]+$)/)) { gsub(/ +/, " ", text); sub(/^ /, "", text); print tag "\t" text } tag = "" }
+    /^[A-Z]/ { flush(); inside = ($0 == section); next }
     !inside { next }
     /^       [^ ]/ { flush(); line = substr($0, 8); tag = line; text = "";
                      if (match(line, /  +/)) { tag = substr(line, 1, RSTART - 1); text = substr(line, RSTART) } next }
@@ -93,14 +97,19 @@ man_items() {
 }
 HELP=$(PATH="$ROOT/usr/bin:$PATH" orvo --help)
 rendered=$(LC_ALL=C MANWIDTH=200 man -l "$PAGE")
-help_list=$(help_items <<<"$HELP")
+help_list=$(help_options <<<"$HELP")
 man_list=$(man_items <<<"$rendered")
 [ -n "$help_list" ] || fail "no options found in --help"
 [ "$help_list" = "$man_list" ] || fail "the manual's OPTIONS differ from --help:
 $(diff <(echo "$help_list") <(echo "$man_list") || true)"
+help_key_list=$(help_keys <<<"$HELP")
+man_key_list=$(man_items KEYS <<<"$rendered")
+[ -n "$help_key_list" ] || fail "no keys found in --help"
+[ "$help_key_list" = "$man_key_list" ] || fail "the manual's KEYS differ from --help:
+$(diff <(echo "$help_key_list") <(echo "$man_key_list") || true)"
 usage=$(sed -n 's/^Usage: //p' <<<"$HELP")
 grep -qxF "       $usage" <<<"$rendered" || fail "the manual's SYNOPSIS lacks '$usage'"
-say "the manual's options are the ones --help lists"
+say "the manual's options and keys are the ones --help lists"
 
 # --- Files and Depends ------------------------------------------------------
 

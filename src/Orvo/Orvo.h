@@ -93,6 +93,30 @@ public:
     void Label2Click(QObject* Sender);
     orvo::forms::HitTest WMNCHitTest() override;
 
+    // The keys every player has (PlayerKeys.cpp), acting in the control,
+    // video and subtitle windows, and the wheel over them; each shows a short
+    // word over the picture where the list says so.
+    //   Space            KeyPlayPause: the pause toggle while playing or
+    //                    paused, play while stopped
+    //   Left, Right      KeySeek: 5 s back or on, as a press on the track; "0:05 / 0:20"
+    //   Up, Down, wheel  KeyVolume: 5 % up or down; "Громкость: 55 %"
+    //   M                KeyMute: the sound off and on; "Звук выключен" / "Звук включён"
+    //   Esc              KeyLeaveFullScreen: the full-screen toggle, only while in it
+    //   . ,              KeyFrameStep: while paused, a frame on or back
+    //   ] [ Backspace    KeySpeed: the next speed up or down, or 1×; "Скорость: 1,5×"
+    //   S                KeySnapshot: the frame shown into the Pictures folder; "Снимок: <name>"
+    void AttachPlayerKeys(const std::vector<orvo::forms::Form*>& windows);
+    void KeyPlayPause(QObject* Sender);
+    void KeySeek(QObject* Sender, double seconds);
+    void KeyVolume(QObject* Sender, int steps);
+    void KeyMute(QObject* Sender);
+    void KeyLeaveFullScreen(QObject* Sender);
+    void KeyFrameStep(QObject* Sender, int frames);
+    // direction 0: back to 1×.
+    void KeySpeed(QObject* Sender, int direction);
+    void KeySnapshot(QObject* Sender);
+    void FormMouseWheel(QObject* Sender, int WheelDelta);
+
     // Opens the file as if accepted in the open dialog (naming it there), then plays.
     void OpenAndPlay(const std::string& path);
     // Files dropped on a playback window: subtitle files are loaded and
@@ -100,6 +124,8 @@ public:
     void FormDropFiles(QObject* Sender, const std::vector<std::string>& Paths);
 
 private:
+    void ShowWord(const std::string& text);
+    int wheelRest_ = 0;  // a wheel's turn short of a notch, kept for the next
     // What a tick shows that the next one could show otherwise: the readout,
     // the thumb, the status word (the stop at the end) and the cue index.
     struct TickShown {

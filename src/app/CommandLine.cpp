@@ -28,7 +28,18 @@ std::string HelpText(const std::string& program) {
            "  FILE        a video (or anything the engine plays) to open and play at once\n"
            "  -h, --help  show this help and exit\n"
            "  --version   show the version and exit\n"
-           "  --          end of options: a FILE whose name starts with '-' follows\n";
+           "  --          end of options: a FILE whose name starts with '-' follows\n"
+           "\n"
+           "Keys, while the control, video or subtitle window has the focus:\n"
+           "  Space        pause or resume; play a file that is stopped\n"
+           "  Left, Right  seek 5 seconds back or forward\n"
+           "  Up, Down     volume up or down by 5 %; the mouse wheel over the windows too\n"
+           "  M            sound off or on\n"
+           "  Esc          leave full screen\n"
+           "  . ,          while paused, one frame forward or back\n"
+           "  ] [          faster or slower: 0.5, 0.75, 1, 1.25, 1.5 or 2 times, the pitch kept\n"
+           "  Backspace    normal speed\n"
+           "  S            save the frame shown as PNG into the Pictures folder (else home)\n";
 }
 
 std::string VersionText() { return "Orvo Player " ORVO_VERSION "\n"; }

@@ -19,6 +19,7 @@
 #include "app/FileUri.h"
 #include "app/StartUp.h"
 #include "common/Cp1251.h"
+#include "common/PlayerSteps.h"
 #include "platform/forms/Dispatch.h"
 
 namespace {
@@ -90,9 +91,9 @@ class PlayerAdaptor : public QDBusAbstractAdaptor {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2.Player")
     Q_PROPERTY(QString PlaybackStatus READ PlaybackStatus)
-    Q_PROPERTY(double Rate READ One WRITE SetRate)
-    Q_PROPERTY(double MinimumRate READ One)
-    Q_PROPERTY(double MaximumRate READ One)
+    Q_PROPERTY(double Rate READ Rate WRITE SetRate)
+    Q_PROPERTY(double MinimumRate READ MinimumRate)
+    Q_PROPERTY(double MaximumRate READ MaximumRate)
     Q_PROPERTY(QVariantMap Metadata READ Metadata)
     Q_PROPERTY(double Volume READ Volume WRITE SetVolume)
     Q_PROPERTY(qlonglong Position READ Position)
@@ -107,8 +108,10 @@ public:
         setAutoRelaySignals(true);
     }
     QString PlaybackStatus() const { return controls_->PlaybackStatus(); }
-    double One() const { return 1.0; }
-    void SetRate(double) {}  // one rate only
+    double Rate() const { return controls_->Rate(); }
+    void SetRate(double rate) { controls_->SetRate(rate); }
+    double MinimumRate() const { return orvo::kMinSpeed; }
+    double MaximumRate() const { return orvo::kMaxSpeed; }
     QVariantMap Metadata() const { return controls_->Metadata(); }
     double Volume() const { return controls_->Volume(); }
     void SetVolume(double volume) { controls_->SetVolume(volume); }
@@ -276,6 +279,18 @@ void MediaControls::SetVolume(double volume) {
     Publish();
 }
 
+double MediaControls::Rate() const { return Device().Speed(); }
+
+// A rate of 0 is a pause, as the interface asks; the device keeps any other
+// within its speeds.
+void MediaControls::SetRate(double rate) {
+    if (rate == 0.0)
+        Pause();
+    else
+        Device().SetSpeed(rate);
+    Publish();
+}
+
 bool MediaControls::CanPlay() const { return Form1->SpeedButton2->Enabled() || Form1->SpeedButton3->Enabled(); }
 
 bool MediaControls::CanPause() const { return Form1->SpeedButton3->Enabled(); }
@@ -296,7 +311,7 @@ int MediaControls::ToUnits(qint64 microseconds) const {
 // ---- Change signals
 
 MediaControls::State MediaControls::Current() const {
-    return {PlaybackStatus(), CanPlay(), CanPause(), CanSeek(), Volume(), Metadata(), Position(), clock_.elapsed()};
+    return {PlaybackStatus(), CanPlay(), CanPause(), CanSeek(), Volume(), Rate(), Metadata(), Position(), clock_.elapsed()};
 }
 
 // Against the previous reading: playing moves the position on by at most
@@ -321,6 +336,7 @@ void MediaControls::Publish(bool sought) {
     note("CanPause", now.CanPause != published_.CanPause, now.CanPause);
     note("CanSeek", now.CanSeek != published_.CanSeek, now.CanSeek);
     note("Volume", now.Volume != published_.Volume, now.Volume);
+    note("Rate", now.Rate != published_.Rate, now.Rate);
     note("Metadata", now.Metadata != published_.Metadata, now.Metadata);
     if (!changed.isEmpty()) {
         QDBusMessage signal = QDBusMessage::createSignal(kObjectPath, QStringLiteral("org.freedesktop.DBus.Properties"),

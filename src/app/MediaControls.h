@@ -14,6 +14,8 @@
 //              window has no stop then either).
 //   Seek, SetPosition  a press on the seek track at that frame: the device
 //              seeks and plays on from there, paused or not.
+// Volume and Rate are the device's, as the player's keys set them; Rate
+// runs from kMinSpeed to kMaxSpeed, and 0 is Pause.
 // PlaybackStatus is the device's own mode. CanPlay: play or the pause toggle
 // is on (a file is open); CanPause: the pause toggle is on; CanSeek: a file
 // with a length is open; CanControl is always true, as clients expect it
@@ -59,6 +61,8 @@ public:
     qint64 Position() const;
     double Volume() const;
     void SetVolume(double volume);
+    double Rate() const;
+    void SetRate(double rate);
     bool CanPlay() const;
     bool CanPause() const;
     bool CanSeek() const;
@@ -75,6 +79,7 @@ private:
         QString Status;
         bool CanPlay = false, CanPause = false, CanSeek = false;
         double Volume = 1.0;
+        double Rate = 1.0;
         QVariantMap Metadata;
         qint64 PositionUs = 0;
         qint64 AtMs = 0;

@@ -22,6 +22,7 @@ void CreateWindows(orvo::forms::Application& application, const StartUpOptions& 
     application.CreateForm(Form4);
     application.CreateForm(Form5);
     application.CreateForm(Form6);
+    Form1->AttachPlayerKeys({Form1, Form2, Form6});
 }
 
 void PrepareEngineNow(const StartUpOptions& options) {

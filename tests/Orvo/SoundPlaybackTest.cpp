@@ -118,13 +118,4 @@ TEST(SoundPlayback, TheSurfaceFrameStaysWithinATickOfThePosition) {
     EXPECT_TRUE(Errors().empty());
 }
 
-int main(int argc, char** argv) {
-    SoundServer server;
-    if (!server.Ready()) {
-        std::cerr << "the private sound server did not start:\n" << server.Log().toStdString() << "\n";
-        return 1;
-    }
-    server.UseInThisProcess();
-    g_server = &server;
-    return RunTestsInApplication(argc, argv, {.NullAudio = false});
-}
+int main(int argc, char** argv) { return RunTestsWithSound(argc, argv, g_server); }

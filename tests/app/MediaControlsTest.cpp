@@ -165,9 +165,12 @@ TEST_F(Mpris, TheRootInterfaceDescribesThePlayerAndRaisesItsWindow) {
     ASSERT_FALSE(types.isEmpty());
     EXPECT_EQ(client.Root("SupportedMimeTypes").toStringList(), types);
 
-    // One rate only, whatever is asked.
+    // The speeds of the player's keys.
     EXPECT_EQ(client.Set("Rate", 2.0).type(), QDBusMessage::ReplyMessage);
-    for (const char* rate : {"Rate", "MinimumRate", "MaximumRate"}) EXPECT_EQ(client.Player(rate).toDouble(), 1.0);
+    EXPECT_EQ(client.Player("Rate").toDouble(), 2.0);
+    EXPECT_EQ(client.Player("MinimumRate").toDouble(), 0.5);
+    EXPECT_EQ(client.Player("MaximumRate").toDouble(), 2.0);
+    EXPECT_EQ(client.Set("Rate", 1.0).type(), QDBusMessage::ReplyMessage);
 
     Form1->Hide();
     ASSERT_EQ(client.Call(kMprisRoot, "Raise").type(), QDBusMessage::ReplyMessage);
@@ -357,6 +360,36 @@ TEST_F(Mpris, VolumeIsTheEnginesWithinZeroAndOne) {
     OpenFile(Clip("clip320.mpg"));
     EXPECT_DOUBLE_EQ(client.Player("Volume").toDouble(), 0.6);
     client.Set("Volume", 1.0);
+}
+
+// The speed the player's keys step through; 0 is a pause, as the interface says.
+TEST_F(Mpris, RateIsTheDevicesSpeedWithinItsRange) {
+    OpenFile(Clip("clip320-20s.avi"));
+    EXPECT_DOUBLE_EQ(client.Player("MinimumRate").toDouble(), 0.5);
+    EXPECT_DOUBLE_EQ(client.Player("MaximumRate").toDouble(), 2.0);
+    EXPECT_DOUBLE_EQ(client.Player("Rate").toDouble(), 1.0);
+    const std::pair<double, double> cases[] = {{1.5, 1.5}, {4.0, 2.0}, {0.1, 0.5}, {0.8, 0.8}};
+    for (const auto& [asked, got] : cases) {
+        const std::size_t from = client.Changes.size();
+        ASSERT_EQ(client.Set("Rate", asked).type(), QDBusMessage::ReplyMessage) << asked;
+        EXPECT_DOUBLE_EQ(client.Player("Rate").toDouble(), got) << asked;
+        EXPECT_DOUBLE_EQ(Form1->MediaPlayer1->Speed(), got) << asked;
+        EXPECT_TRUE(client.WaitForChange([&](const QVariantMap& c) { return c.value("Rate") == got; }, from))
+            << asked;
+    }
+    // A key's step is what the bus reads next.
+    const std::size_t from = client.Changes.size();
+    orvo::forms::Dispatch([] { Form1->KeySpeed(nullptr, 1); });
+    EXPECT_DOUBLE_EQ(client.Player("Rate").toDouble(), 1.0);
+    EXPECT_TRUE(client.WaitForChange([&](const QVariantMap& c) { return c.value("Rate") == 1.0; }, from));
+
+    orvo::forms::Dispatch([] { Form1->SpeedButton2Click(nullptr); });
+    ASSERT_EQ(Status(), "Playing");
+    ASSERT_EQ(client.Set("Rate", 0.0).type(), QDBusMessage::ReplyMessage);
+    EXPECT_TRUE(WaitUntil([&] { return Status() == "Paused"; }));
+    EXPECT_EQ(Form1->Label2->Caption(), "Пауза");
+    EXPECT_DOUBLE_EQ(client.Player("Rate").toDouble(), 1.0);
+    orvo::forms::Dispatch([] { Form1->SpeedButton4Click(nullptr); });
 }
 
 TEST_F(Mpris, OpenUriPlaysLocalFilesAndRefusesEverythingElse) {

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -122,6 +123,22 @@ inline int RunTestsInApplication(int argc, char** argv,
     CreateWindows(application, options);
     application.MainForm()->Show();
     return RUN_ALL_TESTS();
+}
+
+// The same with the windows' sound going to a private sound server (see
+// SoundServer.h), made before the windows and ended after them; before is
+// run once it is ready.
+template <class Server>
+int RunTestsWithSound(int argc, char** argv, Server*& server, const std::function<void()>& before = {}) {
+    Server own;
+    if (!own.Ready()) {
+        std::fprintf(stderr, "the private sound server did not start:\n%s\n", own.Log().toStdString().c_str());
+        return 1;
+    }
+    own.UseInThisProcess();
+    server = &own;
+    if (before) before();
+    return RunTestsInApplication(argc, argv, {.NullAudio = false});
 }
 
 }  // namespace orvo::test

@@ -158,6 +158,15 @@ inline void RequestClose(xcb_window_t window) {
                           XCB_EVENT_MASK_NO_EVENT);
 }
 
+// The server offers shared memory (MIT-SHM): frames take the direct path
+// to it; without, the painted one.
+inline bool HasSharedMemory() {
+    xcb_connection_t* c = Connection();
+    Reply<xcb_query_extension_reply_t> r(xcb_query_extension_reply(c, xcb_query_extension(c, 7, "MIT-SHM"), nullptr),
+                                         &std::free);
+    return r && r->present;
+}
+
 // The window that has the keyboard focus, as the server has it.
 inline xcb_window_t InputFocus() {
     xcb_connection_t* c = Connection();

@@ -25,6 +25,9 @@ using MouseEvent = std::function<void(QObject* Sender, MouseButton Button, Shift
 using MouseMoveEvent = std::function<void(QObject* Sender, ShiftState Shift, int X, int Y)>;
 // Paths as the file system has them.
 using DropFilesEvent = std::function<void(QObject* Sender, const std::vector<std::string>& Paths)>;
+// Turns of the wheel, in eighths of a degree: 120 a notch, positive away
+// from the user.
+using MouseWheelEvent = std::function<void(QObject* Sender, int WheelDelta)>;
 using CloseQueryEvent = std::function<void(QObject* Sender, bool& CanClose)>;
 
 }  // namespace orvo::forms

@@ -17,6 +17,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QWindow>
@@ -77,6 +78,8 @@ public:
         case QEvent::MouseMove:
         case QEvent::MouseButtonRelease:
             break;
+        case QEvent::Wheel:
+            return Wheel(watched, static_cast<QWheelEvent*>(event));
         default:
             return false;
         }
@@ -121,6 +124,15 @@ public:
     }
 
 private:
+    static bool Wheel(QObject* watched, QWheelEvent* e) {
+        Form* form = FormOfWindow(watched);
+        // Qt hands no wheel to a window a modal dialog blocks.
+        if (!form || !form->OnMouseWheel) return false;
+        const int delta = e->angleDelta().y();
+        if (delta != 0) Dispatch([&] { form->OnMouseWheel(form, delta); });
+        return true;
+    }
+
     QPointer<Form> drag_;
     QPoint pressAt_;
     QPoint dragFrom_;

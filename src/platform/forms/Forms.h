@@ -123,6 +123,9 @@ public:
     // button or key, a taskbar): the handler does what the window's own way
     // of closing does. Without one the window stays.
     NotifyEvent OnCloseRequest;
+    // The wheel turned over the form or any of its controls, native windows
+    // such as the video picture included; none while a modal dialog is up.
+    MouseWheelEvent OnMouseWheel;
     // Local files dropped on the form or any of its controls; setting it
     // makes the form take drops.
     void SetOnDropFiles(DropFilesEvent handler);

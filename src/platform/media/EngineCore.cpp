@@ -19,8 +19,9 @@ namespace {
 // else: no user configuration, scripts or profiles; no external downloader
 // for URLs; no following of references inside a file (EDL, playlists, HLS,
 // archives, ordered chapters), which would open other files or the network;
-// no subtitles or sound files picked up from beside the video; no OSD on the
-// picture, which must stay frame-exact.
+// no subtitles or sound files picked up from beside the video; none of the
+// engine's own OSD on the picture, which must stay frame-exact: only the
+// short words the player asks for (ShowText).
 //
 // Every file goes through FFmpeg's demuxers, and only through those of the
 // containers the player claims (its desktop entry): FFmpeg's own
@@ -52,6 +53,9 @@ constexpr const char* kEngineOptions[][2] = {
     {"resume-playback", "no"},
     {"save-position-on-quit", "no"},
     {"osd-level", "0"},
+    {"osd-bar", "no"},
+    {"osd-duration", "1500"},  // how long a word the player shows stays
+    {"audio-pitch-correction", "yes"},  // other speeds keep the pitch
     {"audio-display", "no"},  // cover art is no picture
     // Frames are converted at the size they are shown, mostly 1:1: the
     // careful converter costs three times the CPU and shows no difference

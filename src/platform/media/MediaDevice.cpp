@@ -193,22 +193,6 @@ bool MediaDevice::EnginePaused() const {
     return mpv_get_property(Core(), "pause", MPV_FORMAT_FLAG, &paused) >= 0 && paused;
 }
 
-// The engine counts its volume in percent.
-double MediaDevice::Volume() const {
-    double percent = volume_ * 100;
-    if (Core())
-        mpv_get_property(Core(), "volume", MPV_FORMAT_DOUBLE, &percent);
-    return percent / 100;
-}
-
-void MediaDevice::SetVolume(double volume) {
-    if (!std::isfinite(volume))
-        return;
-    volume_ = std::clamp(volume, 0.0, 1.0);
-    if (Core())
-        mpv_set_property_string(Core(), "volume", DecimalText(volume_ * 100).c_str());
-}
-
 void MediaDevice::RequireOpen() const {
     if (!open_)
         throw EMCIDeviceError(kNoDevice);
@@ -458,6 +442,10 @@ void MediaDevice::Pause() {
             Play();
             return;
         }
+        // A frame step stood on its frame: playback goes on from there.
+        if (standing_)
+            timePos_ = pictureStart_ + standPosition_ / unitsPerSecond_;
+        standing_ = false;
         mode_ = MediaMode::Playing;
         return;
     }
@@ -514,8 +502,6 @@ void MediaDevice::EnsureCore(const std::string& path) {
     if (!engine_.Start(options_, testEngineOptions_, cause))
         FailOpen(path, cause);
     mpv_handle* core = Core();
-    // The volume may have been set before the engine was there.
-    mpv_set_property_string(core, "volume", DecimalText(volume_ * 100).c_str());
     mpv_observe_property(core, kEofReached, "eof-reached", MPV_FORMAT_FLAG);
     mpv_observe_property(core, kFrameCount, "estimated-frame-count", MPV_FORMAT_INT64);
     mpv_observe_property(core, kDuration, "duration", MPV_FORMAT_DOUBLE);
@@ -536,6 +522,9 @@ void MediaDevice::EnsureCore(const std::string& path) {
         FailOpen(path, "нет вывода изображения");
     }
     surface_.SetRenderer(renderer_.get());
+    // The sound and the speed may have been set before the engine was there.
+    ApplySound();
+    SetSpeed(speed_);
 }
 
 void MediaDevice::DestroyCore() {
@@ -607,6 +596,11 @@ void MediaDevice::HandleEvent(const mpv_event& event) {
             break;
         }
         emit EngineChanged();
+        return;
+    }
+    // A new sound output starts at the server's own volume.
+    if (event.event_id == MPV_EVENT_AUDIO_RECONFIG) {
+        ApplySound();
         return;
     }
     if (event.event_id == MPV_EVENT_END_FILE && open_) {

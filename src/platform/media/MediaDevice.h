@@ -117,10 +117,26 @@ public:
     // Positions per second: the open file's frame rate where positions count
     // frames, 1000 where they count milliseconds (and with nothing open).
     double UnitsPerSecond() const { return unitsPerSecond_; }
-    // The engine's volume, 0 (silent) to 1 (the file's own level); set before
-    // the first open, it holds from that open on.
+    // The player's controls (EngineControls.cpp), the device's for the run:
+    // set before the first open they hold from it on, and across files.
+    // The volume, 0 (silent) to 1 (the file's own level), and the sound off
+    // are the sound stream's own where the output has them.
     double Volume() const;
     void SetVolume(double volume);
+    bool Muted() const;
+    void SetMuted(bool muted);
+    // The speed, kMinSpeed to kMaxSpeed, the pitch kept.
+    double Speed() const;
+    void SetSpeed(double speed);
+    // While paused, frames forward (or back, when negative) within the file,
+    // staying paused; false when not paused or already at that end.
+    bool StepFrame(int frames);
+    // Writes the frame shown, at the picture's own size, as PNG to path.
+    // Raises EMCIDeviceError when there is no picture or it cannot be written.
+    void WriteFrame(const std::string& path);
+    // A short text over the picture, drawn by the engine into the frames;
+    // nothing with no picture.
+    void ShowText(const std::string& text, int milliseconds);
 
 signals:
     // The engine changed by itself what the device reports: the end
@@ -132,6 +148,7 @@ private:
 
     mpv_handle* Core() const { return engine_.Handle(); }
     void RequireOpen() const;
+    void ApplySound();
     void EnsureCore(const std::string& path);
     void DestroyCore();
     void StopEngine();
@@ -178,6 +195,8 @@ private:
     DisplayRect rect_;
     std::string lastError_;
     double volume_ = 1.0;
+    bool muted_ = false;
+    double speed_ = 1.0;
 };
 
 }  // namespace orvo

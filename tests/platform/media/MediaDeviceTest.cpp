@@ -495,6 +495,68 @@ TEST_F(MediaDeviceTest, PauseTogglesByTheDevicesOwnMode) {
     EXPECT_EQ(device_.LastError(), "");
 }
 
+// Frame steps while paused: each shows its frame and stays paused, within
+// the file's first and last frames; none while stopped or playing.
+TEST_F(MediaDeviceTest, FrameStepsStayPausedAndWithinTheFile) {
+    OpenFile(Clip("clip320.mpg"));   // B-frames: a step back is an exact seek
+    EXPECT_FALSE(device_.StepFrame(1));   // stopped
+    device_.Play();
+    EXPECT_FALSE(device_.StepFrame(1));   // playing
+    ASSERT_TRUE(WaitUntil([&] { return device_.Position() >= 2; }));
+    device_.Pause();
+    int at = device_.Position();
+    ASSERT_LT(at, 90);
+    for (const int frames : {1, 1, -1, 3, -2}) {
+        at += frames;
+        EXPECT_TRUE(device_.StepFrame(frames)) << frames;
+        EXPECT_EQ(device_.Mode(), MediaMode::Paused);
+        EXPECT_TRUE(device_.EnginePaused());
+        EXPECT_EQ(device_.Position(), at);
+        EXPECT_TRUE(WaitShown(at)) << "shows " << Shown() << " for " << at;
+    }
+    while (device_.Position() > 0) ASSERT_TRUE(device_.StepFrame(-1));
+    EXPECT_FALSE(device_.StepFrame(-1));
+    EXPECT_TRUE(WaitShown(0));
+    EXPECT_TRUE(device_.StepFrame(98));
+    EXPECT_TRUE(WaitShown(98));
+    EXPECT_TRUE(device_.StepFrame(5));   // as far as the last frame
+    EXPECT_EQ(device_.Position(), 99);
+    EXPECT_FALSE(device_.StepFrame(1));
+    EXPECT_EQ(device_.Mode(), MediaMode::Paused);
+    EXPECT_TRUE(WaitShown(99));
+    device_.Pause();
+    EXPECT_TRUE(WaitUntil([&] { return device_.Position() == 100; }));   // plays out to the end
+    EXPECT_EQ(device_.LastError(), "");
+}
+
+// Sound and speed set before the first open hold for it and for the next.
+TEST_F(MediaDeviceTest, SoundAndSpeedAreTheDevicesAcrossFiles) {
+    device_.SetMuted(true);
+    device_.SetSpeed(1.5);
+    OpenFile(Clip("clip320.avi"));
+    EXPECT_TRUE(device_.Muted());
+    EXPECT_DOUBLE_EQ(device_.Speed(), 1.5);
+    for (const auto& [asked, got] : {std::pair{0.1, 0.5}, {9.0, 2.0}, {std::nan(""), 2.0}, {0.75, 0.75}}) {
+        device_.SetSpeed(asked);
+        EXPECT_DOUBLE_EQ(device_.Speed(), got) << asked;
+    }
+    // Positions go at the speed: 0.75 times 25 frames a second.
+    device_.Play();
+    ASSERT_TRUE(WaitUntil([&] { return device_.Position() >= 1; }));
+    QElapsedTimer clock;
+    clock.start();
+    const int from = device_.Position();
+    ASSERT_TRUE(WaitUntil([&] { return clock.elapsed() >= 1500; }));
+    const double rate = (device_.Position() - from) * 1000.0 / clock.elapsed();
+    EXPECT_GT(rate, 0.75 * 25 * 0.7) << rate;
+    EXPECT_LT(rate, 0.75 * 25 * 1.3) << rate;
+    OpenFile(Clip("clip320.mpg"));
+    EXPECT_DOUBLE_EQ(device_.Speed(), 0.75);
+    EXPECT_TRUE(device_.Muted());
+    device_.SetMuted(false);
+    device_.SetSpeed(1.0);
+}
+
 // --- Failures ------------------------------------------------------------------
 
 TEST_F(MediaDeviceTest, EachBrokenInputRaisesOneClearErrorAndLeavesNoDeviceOpen) {
@@ -963,7 +1025,7 @@ TEST_F(MediaDeviceTest, AVolumeSetBeforeTheFirstOpenReachesTheEngineAndPositions
     device_.SetVolume(0.3);
     EXPECT_DOUBLE_EQ(device_.Volume(), 0.3);
     OpenFile(Clip("clip320.avi"));
-    EXPECT_DOUBLE_EQ(device_.Volume(), 0.3);  // now the engine's own
+    EXPECT_DOUBLE_EQ(device_.Volume(), 0.3);  // the device's, given to the engine
     EXPECT_DOUBLE_EQ(device_.UnitsPerSecond(), 25.0);
     for (const auto& [asked, got] : {std::pair{2.0, 1.0}, {-1.0, 0.0}, {std::nan(""), 0.0}, {0.75, 0.75}}) {
         device_.SetVolume(asked);

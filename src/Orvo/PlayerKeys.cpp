@@ -1,0 +1,106 @@
+// The keys every player has, in one table, and what each does through the
+// controller's own commands.
+#include "Orvo/Orvo.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Display/Display.h"
+#include "Orvo/CueTiming.h"
+#include "common/Cp1251.h"
+#include "common/Decimal.h"
+#include "common/PlayerSteps.h"
+#include "common/Snapshot.h"
+#include "platform/forms/Keys.h"
+
+using namespace orvo::forms;
+
+namespace {
+
+constexpr int kWordMs = 1500;
+constexpr int kWheelNotch = 120;
+
+}  // namespace
+
+void TForm1::AttachPlayerKeys(const std::vector<Form*>& windows) {
+    const std::pair<Qt::Key, NotifyEvent> keys[] = {
+        {Qt::Key_Space, [this](QObject* s) { KeyPlayPause(s); }},
+        {Qt::Key_Left, [this](QObject* s) { KeySeek(s, -orvo::kSeekStepSeconds); }},
+        {Qt::Key_Right, [this](QObject* s) { KeySeek(s, orvo::kSeekStepSeconds); }},
+        {Qt::Key_Up, [this](QObject* s) { KeyVolume(s, 1); }},
+        {Qt::Key_Down, [this](QObject* s) { KeyVolume(s, -1); }},
+        {Qt::Key_M, [this](QObject* s) { KeyMute(s); }},
+        {Qt::Key_Escape, [this](QObject* s) { KeyLeaveFullScreen(s); }},
+        {Qt::Key_Period, [this](QObject* s) { KeyFrameStep(s, 1); }},
+        {Qt::Key_Comma, [this](QObject* s) { KeyFrameStep(s, -1); }},
+        {Qt::Key_BracketRight, [this](QObject* s) { KeySpeed(s, 1); }},
+        {Qt::Key_BracketLeft, [this](QObject* s) { KeySpeed(s, -1); }},
+        {Qt::Key_Backspace, [this](QObject* s) { KeySpeed(s, 0); }},
+        {Qt::Key_S, [this](QObject* s) { KeySnapshot(s); }},
+    };
+    for (Form* window : windows) {
+        for (const auto& [key, handler] : keys) BindKeys(window, {QKeySequence(key)}, handler);
+        window->OnMouseWheel = [this](QObject* s, int delta) { FormMouseWheel(s, delta); };
+    }
+}
+
+void TForm1::KeyPlayPause(QObject* Sender) {
+    if (!MediaPlayer1->IsOpen()) return;
+    if (SpeedButton3->Enabled())
+        SpeedButton3Click(Sender);
+    else if (SpeedButton2->Enabled())
+        SpeedButton2Click(Sender);
+}
+
+// Within the file: past its last frame the seek would play it from the start.
+void TForm1::KeySeek(QObject* Sender, double seconds) {
+    if (!MediaPlayer1->IsOpen() || MediaLength <= 0) return;
+    const int step = int(std::lround(seconds * MediaPlayer1->UnitsPerSecond()));
+    const int position = std::clamp(MediaPlayer1->Position() + step, 0, MediaLength - 1);
+    PlayFrom(Sender, position);
+    ShowWord(orvo::PositionText(position, MediaLength, MediaPlayer1->UnitsPerSecond()));
+}
+
+void TForm1::KeyVolume(QObject*, int steps) {
+    MediaPlayer1->SetVolume(orvo::StepVolume(MediaPlayer1->Volume(), steps));
+    ShowWord("Громкость: " + orvo::IntToStr(orvo::Percent(MediaPlayer1->Volume())) + " %");
+}
+
+void TForm1::KeyMute(QObject*) {
+    MediaPlayer1->SetMuted(!MediaPlayer1->Muted());
+    ShowWord(MediaPlayer1->Muted() ? "Звук выключен" : "Звук включён");
+}
+
+void TForm1::KeyLeaveFullScreen(QObject* Sender) {
+    if (FullScreen) Form2->N7Click(Sender);
+}
+
+// The readout and the subtitles follow at once, as the tick would show them.
+void TForm1::KeyFrameStep(QObject* Sender, int frames) {
+    if (!MediaPlayer1->IsOpen() || !MediaPlayer1->StepFrame(frames)) return;
+    if (const std::optional<int> cue = ResyncCueIndex(MediaPlayer1->Position())) CueIndex = *cue;
+    Timer1Timer(Sender);
+}
+
+void TForm1::KeySpeed(QObject*, int direction) {
+    MediaPlayer1->SetSpeed(direction == 0 ? 1.0 : orvo::NextSpeed(MediaPlayer1->Speed(), direction));
+    ShowWord("Скорость: " + orvo::RussianDecimal(MediaPlayer1->Speed()) + "×");
+}
+
+void TForm1::KeySnapshot(QObject*) {
+    if (!MediaPlayer1->IsOpen() || !MediaPlayer1->HasVideo()) return;
+    const std::string name =
+        orvo::SaveSnapshot(orvo::SnapshotFolder(), orvo::SnapshotStem(CurrentFileName), MediaPlayer1->Position(),
+                           [this](const std::string& path) { MediaPlayer1->WriteFrame(path); });
+    ShowWord("Снимок: " + orvo::DisplayUtf8(name));
+}
+
+// Notch by notch, a touchpad's small turns added up.
+void TForm1::FormMouseWheel(QObject* Sender, int WheelDelta) {
+    wheelRest_ += WheelDelta;
+    const int notches = wheelRest_ / kWheelNotch;
+    wheelRest_ -= notches * kWheelNotch;
+    if (notches != 0) KeyVolume(Sender, notches);
+}
+
+void TForm1::ShowWord(const std::string& text) { MediaPlayer1->ShowText(text, kWordMs); }

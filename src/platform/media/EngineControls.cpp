@@ -1,0 +1,111 @@
+// The player's own controls on the engine: the volume and the sound off,
+// the speed, frame steps while paused, the frame shown written to a file,
+// and a short text drawn by the engine into the frames.
+//
+// Volume, sound and speed belong to the device, not to a file: set before
+// the first open they hold from it on, and every file keeps them.
+#include "platform/media/MediaDevice.h"
+
+#include "common/PlayerSteps.h"
+
+#include <mpv/client.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <string>
+
+namespace orvo {
+
+namespace {
+
+std::string EngineNumber(double value) {
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 3);
+    return std::string(buffer, result.ptr);
+}
+
+}  // namespace
+
+double MediaDevice::Volume() const { return volume_; }
+
+void MediaDevice::SetVolume(double volume) {
+    if (!std::isfinite(volume))
+        return;
+    volume_ = std::clamp(volume, 0.0, 1.0);
+    ApplySound();
+}
+
+bool MediaDevice::Muted() const { return muted_; }
+
+void MediaDevice::SetMuted(bool muted) {
+    muted_ = muted;
+    ApplySound();
+}
+
+// The volume and the sound off are the stream's own on the sound server, as
+// the desktop's mixer shows them; the engine's own gain stands in only where
+// the output has no such control (no output yet, or one without it). Asked
+// again whenever the engine makes its output anew.
+void MediaDevice::ApplySound() {
+    if (!Core())
+        return;
+    const std::string percent = EngineNumber(volume_ * 100);
+    const bool outputVolume = mpv_set_property_string(Core(), "ao-volume", percent.c_str()) >= 0;
+    mpv_set_property_string(Core(), "volume", outputVolume ? "100" : percent.c_str());
+    const bool outputMute = mpv_set_property_string(Core(), "ao-mute", muted_ ? "yes" : "no") >= 0;
+    mpv_set_property_string(Core(), "mute", muted_ && !outputMute ? "yes" : "no");
+}
+
+double MediaDevice::Speed() const { return speed_; }
+
+void MediaDevice::SetSpeed(double speed) {
+    if (!std::isfinite(speed))
+        return;
+    speed_ = std::clamp(speed, kMinSpeed, kMaxSpeed);
+    if (Core())
+        mpv_set_property_string(Core(), "speed", EngineNumber(speed_).c_str());
+}
+
+// An exact seek to the next or the previous frame: the engine stays paused
+// and, as after any seek, the device stands on the frame it was sent to.
+// The engine's own time is no guide there: on the last frames of a file
+// with B-frames it may name an earlier one, or the end.
+bool MediaDevice::StepFrame(int frames) {
+    RequireOpen();
+    engine_.Drain();
+    if (mode_ != MediaMode::Paused || !countsFrames_ || entryEnded_)
+        return false;
+    const int from = CachedPosition();
+    const int to = std::clamp(from + frames, 0, std::max(length_ - 1, 0));
+    if (to == from)
+        return false;
+    lastError_.clear();
+    const bool done = SeekTo(to);
+    standing_ = true;
+    standPosition_ = to;
+    return done;
+}
+
+void MediaDevice::WriteFrame(const std::string& path) {
+    RequireOpen();
+    if (!hasVideo_)
+        throw EMCIDeviceError("в файле нет изображения");
+    // "video": the decoded picture at its own size, without the text over it.
+    const char* command[] = {"screenshot-to-file", path.c_str(), "video", nullptr};
+    const int rc = mpv_command(Core(), command);
+    if (rc < 0)
+        throw EMCIDeviceError(std::string("кадр не записывается (") + mpv_error_string(rc) + ")");
+}
+
+// Level 0 shows the text under the engine's OSD level of 0, at which nothing
+// else of the engine's own ever appears over the picture.
+void MediaDevice::ShowText(const std::string& text, int milliseconds) {
+    if (!Core() || !open_ || !hasVideo_)
+        return;
+    const std::string duration = std::to_string(milliseconds);
+    const char* command[] = {"show-text", text.c_str(), duration.c_str(), "0", nullptr};
+    mpv_command(Core(), command);
+}
+
+}  // namespace orvo
