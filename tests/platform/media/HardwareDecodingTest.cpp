@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -60,13 +61,16 @@ struct Player {
         VideoSurface* surface = device.Surface();
         return surface && !surface->Frame().isNull() ? ReadFrameBars(ShownPicture(surface)) : FrameBars{};
     }
-    // Stands on the frame and waits until its picture is up; its bars then.
-    FrameBars SeekAndLook(int frame) {
-        device.SetPosition(frame);
+    // Seeks to a position and waits until the frame it shows is up (-1: the
+    // picture is too small for the bars, so until a picture is up); its bars.
+    FrameBars SeekAndLook(int position, int shows) {
+        device.SetPosition(position);
         FrameBars seen;
         WaitUntil([&] {
             seen = Shown();
-            return seen.mask != 0 && (seen.value & seen.mask) == (frame & seen.mask);
+            if (shows < 0)
+                return device.Surface() && !device.Surface()->Frame().isNull();
+            return seen.mask != 0 && (seen.value & seen.mask) == (shows & seen.mask);
         }, 3 * test::kTimeoutMs);  // an 8K exact seek on a loaded machine
         return seen;
     }
@@ -92,8 +96,10 @@ struct Player {
 };
 
 struct LibraryRow {
-    std::string name, codec, display, outcome, seek;
+    std::string name, codec, display, outcome, seek, shows;
 };
+
+void PrintTo(const LibraryRow& row, std::ostream* out) { *out << row.name; }
 
 std::vector<LibraryRow> PlayingPictureRows() {
     std::ifstream in(ORVO_LIBRARY_DIR "/rows.tsv");
@@ -105,52 +111,67 @@ std::vector<LibraryRow> PlayingPictureRows() {
         std::stringstream fields(line);
         for (std::string part; std::getline(fields, part, '\t');)
             f.push_back(part);
-        const char* only = std::getenv("ORVO_LIBRARY_ONLY");  // a row's name, to look at one
-        if (f.size() == 7 && f[4] == "plays" && f[3] != "-" && f[5] != "-" && (!only || f[0] == only))
-            rows.push_back({f[0], f[2], f[3], f[4], f[5]});
+        if (f.size() == 7 && f[4] == "plays" && f[3] != "-" && f[5] != "-")
+            rows.push_back({f[0], f[2], f[3], f[4], f[5], f[6]});
     }
     return rows;
+}
+
+TEST(HardwareDecoding, TheLibraryHoldsItsPictures) {
+    EXPECT_GT(PlayingPictureRows().size(), 50u) << "too few rows in " ORVO_LIBRARY_DIR "/rows.tsv";
 }
 
 // The decoding asked for by default against the software decoder alone, file
 // by file: the same size, length and rate, the same frame after an exact
 // seek, the same end; and on a machine without a chip, software it is.
-TEST(HardwareDecoding, AskedForWithNoChipEveryLibraryFilePlaysAsTheSoftwareDecoderPlaysIt) {
-    const std::vector<LibraryRow> rows = PlayingPictureRows();
-    ASSERT_GT(rows.size(), std::getenv("ORVO_LIBRARY_ONLY") ? 0u : 50u) << "too few rows in " ORVO_LIBRARY_DIR "/rows.tsv";
-    const bool chip = MachineHasAChip();
+class LibraryFile : public ::testing::TestWithParam<LibraryRow> {};
+
+TEST_P(LibraryFile, AskedForWithNoChipPlaysAsTheSoftwareDecoderPlaysIt) {
+    const LibraryRow& row = GetParam();
+    SCOPED_TRACE(row.codec);
     Player asked(EngineOptions{});
     Player software(EngineOptions{{"hwdec", "no"}});
-    for (const LibraryRow& row : rows) {
-        SCOPED_TRACE(row.name + " (" + row.codec + ")");
-        const std::string path = ORVO_LIBRARY_DIR "/" + row.name;
-        asked.Open(path);
-        software.Open(path);
-        EXPECT_EQ(asked.device.EnginePropertyForTest("hwdec"), "auto-copy-safe") << "the chip is not asked for";
-        EXPECT_EQ(software.device.DecoderInUse(), "no");
-        if (!chip) {
-            EXPECT_EQ(asked.device.DecoderInUse(), "no");
-        }
-        EXPECT_EQ(asked.device.Length(), software.device.Length());
-        EXPECT_EQ(asked.device.UnitsPerSecond(), software.device.UnitsPerSecond());
-        DisplayRect a{}, s{};
-        asked.device.ReadDisplayRect(a);
-        software.device.ReadDisplayRect(s);
-        EXPECT_EQ(a.Right - a.Left, s.Right - s.Left);
-        EXPECT_EQ(a.Bottom - a.Top, s.Bottom - s.Top);
-        EXPECT_EQ(std::to_string(a.Right - a.Left) + "x" + std::to_string(a.Bottom - a.Top), row.display);
+    const std::string path = ORVO_LIBRARY_DIR "/" + row.name;
+    asked.Open(path);
+    software.Open(path);
+    EXPECT_EQ(asked.device.EnginePropertyForTest("hwdec"), "auto-copy-safe") << "the chip is not asked for";
+    EXPECT_EQ(software.device.DecoderInUse(), "no");
+    if (!MachineHasAChip()) {
+        EXPECT_EQ(asked.device.DecoderInUse(), "no");
+    }
+    EXPECT_EQ(asked.device.Length(), software.device.Length());
+    EXPECT_EQ(asked.device.UnitsPerSecond(), software.device.UnitsPerSecond());
+    DisplayRect a{}, s{};
+    asked.device.ReadDisplayRect(a);
+    software.device.ReadDisplayRect(s);
+    EXPECT_EQ(a.Right - a.Left, s.Right - s.Left);
+    EXPECT_EQ(a.Bottom - a.Top, s.Bottom - s.Top);
+    EXPECT_EQ(std::to_string(a.Right - a.Left) + "x" + std::to_string(a.Bottom - a.Top), row.display);
 
-        const int frame = std::stoi(row.seek);
-        const FrameBars seenAsked = asked.SeekAndLook(frame), seenSoftware = software.SeekAndLook(frame);
+    const int position = std::stoi(row.seek), shows = row.shows == "-" ? -1 : std::stoi(row.shows);
+    const FrameBars seenAsked = asked.SeekAndLook(position, shows),
+                    seenSoftware = software.SeekAndLook(position, shows);
+    if (shows >= 0) {  // a picture too small for the bars carries no code to compare
         EXPECT_EQ(seenAsked.mask, seenSoftware.mask);
         EXPECT_EQ(seenAsked.value, seenSoftware.value);
-        EXPECT_NE(seenAsked.mask, 0) << "no frame code after a seek to " << frame;
-
-        EXPECT_EQ(asked.ReachesTheEnd(), "");
-        EXPECT_EQ(software.ReachesTheEnd(), "");
-        EXPECT_EQ(asked.device.LastError(), "");
+        EXPECT_NE(seenAsked.mask, 0) << "no frame code after a seek to " << position;
+        EXPECT_EQ(seenAsked.value & seenAsked.mask, shows & seenAsked.mask) << "after a seek to " << position;
     }
+
+    EXPECT_EQ(asked.ReachesTheEnd(), "");
+    EXPECT_EQ(software.ReachesTheEnd(), "");
+    EXPECT_EQ(asked.device.LastError(), "");
 }
+
+// One test a file, so the library can be shared out among runs.
+INSTANTIATE_TEST_SUITE_P(Library, LibraryFile, ::testing::ValuesIn(PlayingPictureRows()),
+                         [](const ::testing::TestParamInfo<LibraryRow>& info) {
+                             std::string name = info.param.name;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name;
+                         });
 
 // Each chip's copy-back decoder the engine knows for this system, asked for
 // by name where there is no such chip: the file opens and plays in software,
@@ -171,7 +192,7 @@ TEST_P(FailingChip, TheFileOpensAndPlaysInSoftware) {
         const int n = player.device.Length();
         ASSERT_GT(n, 10);
         for (int frame : {n / 2, 3, n - 1}) {
-            const FrameBars seen = player.SeekAndLook(frame);
+            const FrameBars seen = player.SeekAndLook(frame, frame);
             EXPECT_TRUE(seen.mask != 0 && (seen.value & seen.mask) == (frame & seen.mask))
                 << "after a seek to " << frame << ": " << seen.value;
         }
