@@ -249,8 +249,8 @@ void TForm1::SpeedButton2Click(QObject*) {
     Form2->Panel1->SetHeight(VideoHeight);
     Form2->SetWidth(VideoWidth);
     Form2->Panel1->SetWidth(VideoWidth);
-    Form2->SetTop(0);
-    Form2->SetLeft(0);
+    Form2->SetTop(orvo::forms::ScreenTop());
+    Form2->SetLeft(orvo::forms::ScreenLeft());
     Form2->Panel1->SetTop(0);
     Form2->Panel1->SetLeft(0);
     Form2->Show();
