@@ -135,7 +135,9 @@ void TForm2::EnterFullScreen(const QRect& monitor) {
     Panel1->SetWidth(fit.Width);
 }
 
-// Back at the screen's top-left corner, where play puts the window.
+// Back at the screen's top-left corner, where play puts the window. Sized
+// first, then moved: Qt counts a move onto a monitor of another scale in
+// that monitor's pixels, a resize in those of the monitor it is on.
 void TForm2::LeaveFullScreen() {
     SetHeight(Form1->VideoHeight);
     SetWidth(Form1->VideoWidth);

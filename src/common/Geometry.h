@@ -1,9 +1,9 @@
 #pragma once
-#include <vector>
 // Integer geometry of seek, thumb, full-screen fit, subtitle placement and
 // windows against the monitors.
 // Products are formed in 64 bits before the division, and every division
 // truncates toward zero, so long media cannot overflow.
+#include <vector>
 
 namespace orvo {
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <functional>
 #include <QScreen>
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
@@ -68,15 +69,43 @@ void MoveOnto(QWidget* w, const QRect& monitor, QPoint offset) {
     w->move(monitor.topLeft() + QPoint(qRound(offset.x() / ratio), qRound(offset.y() / ratio)));
 }
 
+// A point of the X server in the layout's pixels: the monitors' corners are
+// the same in both, their insides scaled.
+QPoint Logical(QPoint device) {
+    for (QScreen* s : QGuiApplication::screens()) {
+        const QRect native(s->geometry().topLeft(), Device(s->geometry().size(), s->devicePixelRatio()));
+        if (native.contains(device)) {
+            const QPoint in = device - native.topLeft();
+            return native.topLeft() + QPoint(qRound(in.x() / s->devicePixelRatio()), qRound(in.y() / s->devicePixelRatio()));
+        }
+    }
+    return device;
+}
+
+// The window lies where it should on the X server, the window manager has
+// sent all its answers, and the program, having read them, agrees on its
+// place and size: a move made before that could be taken by the program
+// for one to where it is.
+bool WaitSettled(QWidget* w, const std::function<bool(const QRect&)>& where) {
+    const auto window = static_cast<xcb_window_t>(w->winId());
+    return WaitUntil([&] {
+        if (!where(FrameDeviceRect(w)) || !x::WindowManagerRoundTrip(window)) return false;
+        QGuiApplication::sync();
+        const QRect frame = FrameDeviceRect(w);
+        return where(frame) && w->frameGeometry().topLeft() == Logical(frame.topLeft()) &&
+               Device(w->size(), w->devicePixelRatioF()) == DeviceRect(w).size();
+    });
+}
+
 bool WaitWindowAt(QWidget* w, const QRect& device, const char* what) {
-    const bool at = WaitUntil([&] { return DeviceRect(w) == device; });
+    const bool at = WaitSettled(w, [&](const QRect&) { return DeviceRect(w) == device; });
     if (!at) ADD_FAILURE() << what << " at " << Text(DeviceRect(w)).toStdString() << ", not "
                            << Text(device).toStdString();
     return at;
 }
 
 bool WaitWindowOn(QWidget* w, const QRect& monitor, const char* what) {
-    const bool on = WaitUntil([&] { return monitor.contains(FrameDeviceRect(w)); });
+    const bool on = WaitSettled(w, [&](const QRect& frame) { return monitor.contains(frame); });
     if (!on) ADD_FAILURE() << what << " at " << Text(FrameDeviceRect(w)).toStdString() << ", not wholly on "
                            << Text(monitor).toStdString();
     return on;
@@ -207,8 +236,7 @@ TEST(FullScreen, CoversTheMonitorThatHoldsTheVideoWindow) {
         const QRect monitor = c.monitor->Rect;
         const qreal ratio = RatioOn(monitor);
         MoveOnto(Form2, monitor, c.at);
-        ASSERT_TRUE(WaitUntil([&] { return DeviceRect(Form2).topLeft() == monitor.topLeft() + c.at; }))
-            << Text(DeviceRect(Form2)).toStdString();
+        ASSERT_TRUE(WaitWindowAt(Form2, QRect(monitor.topLeft() + c.at, Device({640, 480}, ratio)), "the video window"));
         ASSERT_TRUE(WaitUntil([&] { return ScreenOver(monitor) == Form2->screen(); }));
 
         XKeyIn(Form2, "F11");
@@ -291,9 +319,8 @@ TEST(ControlWindow, ItsShapeFollowsItOntoAMonitorOfAnotherScale) {
         SCOPED_TRACE(o->Name);
         const qreal ratio = RatioOn(o->Rect);
         MoveOnto(Form1, o->Rect, {100, 100});
-        ASSERT_TRUE(WaitUntil([&] { return DeviceRect(Form1).size() == Device({423, 194}, ratio); }))
-            << Text(DeviceRect(Form1)).toStdString();
         ASSERT_TRUE(WaitWindowOn(Form1, o->Rect, "the control window"));
+        ASSERT_EQ(DeviceRect(Form1).size(), Device({423, 194}, ratio));
         const QRegion expected = Form1->Shape().At(ratio);
         EXPECT_TRUE(WaitUntil([&] { return ServerShape(Form1) == expected; }))
             << "the shape is " << (ServerShape(Form1) ^ expected).rectCount() << " rectangles off the one drawn at "

@@ -1,8 +1,7 @@
 #include "platform/forms/Forms.h"
 
-#include "platform/forms/Application.h"
-
 #include "common/Geometry.h"
+#include "platform/forms/Application.h"
 #include "platform/forms/Controls.h"
 #include "platform/forms/Dispatch.h"
 #include "platform/forms/Menu.h"
@@ -130,7 +129,9 @@ private:
 
 orvo::Box BoxOf(const QRect& r) { return {r.x(), r.y(), r.width(), r.height()}; }
 
-QSize DeviceSize(QSize logical, qreal ratio) { return {qRound(logical.width() * ratio), qRound(logical.height() * ratio)}; }
+QSize DeviceSize(QSize logical, qreal ratio) {
+    return {qRound(logical.width() * ratio), qRound(logical.height() * ratio)};
+}
 
 std::vector<orvo::Box> MonitorBoxes() {
     std::vector<orvo::Box> boxes;
@@ -189,7 +190,8 @@ private:
         if (monitors.empty()) return;
         for (const Placed& p : places) {
             if (!p.form) continue;
-            if (p.form->size() != p.size) p.form->SetBounds(p.form->x(), p.form->y(), p.size.width(), p.size.height());
+            if (p.form->size() != p.size)
+                p.form->SetBounds(p.form->x(), p.form->y(), p.size.width(), p.size.height());
             if (orvo::MonitorHolding(BoxOf(p.frame), monitors) < 0) {
                 const orvo::Place at = orvo::BroughtOnto(BoxOf(p.frame), monitors.front());
                 p.form->move(at.Left, at.Top);
@@ -474,7 +476,8 @@ void Form::FitNativeChildren() {
     for (QWidget* child : findChildren<QWidget*>()) {
         if (child->isWindow() || !child->internalWinId()) continue;
         const QRect g = child->geometry();
-        detail::SetNativeGeometry(child, QRect(QPoint(qRound(g.x() * ratio), qRound(g.y() * ratio)), DeviceSize(g.size(), ratio)));
+        const QPoint at(qRound(g.x() * ratio), qRound(g.y() * ratio));
+        detail::SetNativeGeometry(child, QRect(at, DeviceSize(g.size(), ratio)));
     }
 }
 
