@@ -189,18 +189,28 @@ pic mkv-ntsc-4x3.mkv     matroska mpeg2video 720x540 13 13 720x480 25 -- -c:v mp
 # container's display matrix, here written by a remux as users make them.
 # This ffmpeg turns its "rotate" tag into a matrix that players (its own
 # included) turn counter-clockwise for display, so the stored picture is the
-# upright one turned the other way.
+# upright one turned the other way. A red square in the upright picture's
+# top-left corner, above the bars' reading row, tells which way up and which
+# way round it is shown.
+mark="format=yuv420p,drawbox=x=0:y=0:w=iw/5:h=ih/8:color=red:t=fill"
 for r in 90 180 270; do
   case $r in
   90) turn=transpose=clock ;;
   180) turn=hflip,vflip ;;
   270) turn=transpose=cclock ;;
   esac
-  VF=$turn REMUX="-metadata:s:v:0 rotate=$r" pic "mp4-rotate-$r.mp4" mov h264 360x640 13 13 360x640 25 -- \
+  VF=$mark,$turn REMUX="-metadata:s:v:0 rotate=$r" pic "mp4-rotate-$r.mp4" mov h264 360x640 13 13 360x640 25 -- \
       "${x264[@]}" -pix_fmt yuv420p
-  VF=$turn REMUX="-metadata:s:v:0 rotate=$r" pic "mov-rotate-$r.mov" mov hevc 360x640 13 13 360x640 25 -- \
+  VF=$mark,$turn REMUX="-metadata:s:v:0 rotate=$r" pic "mov-rotate-$r.mov" mov hevc 360x640 13 13 360x640 25 -- \
       "${x265[@]}" -pix_fmt yuv420p -tag:v hvc1 -f mov
 done
+# Deep, above PAL size and turned at once, as a phone's 10-bit HEVC: the cut
+# to 8 bits and the turn upright both apply. On one encoder thread, so the
+# file is the same on any machine.
+VF=$mark,transpose=clock REMUX="-metadata:s:v:0 rotate=90" \
+pic mp4-hevc10-720p-rotate-90.mp4 mov hevc 1280x720 13 13 1280x720 25 -- \
+    -c:v libx265 -preset ultrafast -crf 20 -x265-params log-level=error:frame-threads=1:pools=1 -threads 1 \
+    -pix_fmt yuv420p10le -tag:v hvc1
 
 # --- Odd, tiny and very large pictures ----------------------------------------
 pic mp4-odd-641x361.mp4  mov  h264       641x361 13 13 641x361 25 -- "${x264[@]}" -pix_fmt yuv444p

@@ -6,4 +6,5 @@ bash scripts/install-deps.sh
 jobs=$(nproc)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure -j"$jobs"
+# Every process a test leaves running is named, ended and fails the run.
+python3 scripts/no-survivors.py ctest --test-dir build --output-on-failure -j"$jobs"

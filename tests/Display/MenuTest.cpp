@@ -17,6 +17,7 @@
 #include "platform/media/VideoSurface.h"
 #include "support/GuiTest.h"
 #include "support/AppHarness.h"
+#include "support/CommandMenu.h"
 #include "support/Screen.h"
 #include "support/XWindows.h"
 
@@ -25,33 +26,6 @@ using namespace orvo::test;
 namespace {
 
 namespace x = orvo::test::x;
-
-// A window mapped again may need asking more than once before X gives it
-// the focus; under a window manager the focus change is also let settle, as
-// a menu opened while it is on its way would be closed by it.
-bool Activate(QWidget* window) {
-    window->raise();
-    const bool active = WaitUntil([window] {
-        if (QApplication::activeWindow() == window) return true;
-        window->activateWindow();
-        window->raise();
-        return false;
-    });
-    if (!active)
-        ADD_FAILURE() << window->windowTitle().toStdString() << " not active; active is "
-                      << (QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle().toStdString() : "none")
-                      << ", visible " << window->isVisible() << ", focus on " << x::InputFocus() << " not "
-                      << window->winId();
-    window->raise();   // active already, it may still lie under a window mapped since
-    return active && x::WindowManagerRoundTrip(static_cast<xcb_window_t>(window->winId())) &&
-           WaitUntil([window] { return QApplication::activeWindow() == window; });
-}
-
-// Real key presses through the X server to the window that has the focus.
-void PressKeys(QWidget* window, const char* keys) {
-    ASSERT_TRUE(Activate(window));
-    ASSERT_EQ(XKeys(keys), 0);
-}
 
 // Keys reach the program in order: once Ctrl+O has shown the open dialog,
 // every key pressed before it has been handled.
@@ -63,80 +37,71 @@ void KeyBarrier(QWidget* window) {
 
 QPoint CentreOf(QWidget* w) { return w->mapToGlobal(w->rect().center()); }
 
-// Where a user right-clicks the playback windows.
+// Where a user points at the playback windows: a right click goes to the
+// middle of the place; for the menu keys the pointer rests off the middle,
+// so that a menu at the pointer cannot pass for one on the window.
 struct Spot {
     std::string name;
     QWidget* window;
-    QPoint at;   // on the screen
+    QRect area;   // on the screen
+    QPoint At() const { return area.center(); }
+    QPoint Aside() const { return area.topLeft() + QPoint(area.width() / 4, area.height() / 4); }
 };
+
+QRect OnScreen(QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); }
 
 std::vector<Spot> Spots() {
     QWidget* panel = Form2->Panel1;
-    const QRect picture = QRect(panel->mapToGlobal(QPoint(0, 0)), panel->size()) & Form2->geometry();
     std::vector<Spot> spots = {
-        {"control window", Form1, CentreOf(Form1->Image2)},
-        {"video picture", Form2, picture.center()},
-        {"subtitle window", Form6, CentreOf(Form6)},
+        {"control window", Form1, OnScreen(Form1->Image2)},
+        {"video picture", Form2, OnScreen(panel) & Form2->geometry()},
+        {"subtitle window", Form6, OnScreen(Form6)},
     };
-    if (panel->y() > 0) spots.push_back({"video margin", Form2, Form2->mapToGlobal(QPoint(Form2->width() / 2, panel->y() / 2))});
+    if (panel->y() > 0) spots.push_back({"video margin", Form2, QRect(Form2->mapToGlobal(QPoint(0, 0)), QSize(Form2->width(), panel->y()))});
     return spots;
 }
 
-bool AtPointer(QMenu* menu, QPoint pointer) {
+// A menu opened from the keyboard stands on the window: the corner it was
+// opened at (whichever the screen's room leaves) lies on the window's shown part.
+bool OnWindow(QMenu* menu, QWidget* window) {
+    QRegion shown = window->mask().isEmpty() ? QRegion(window->rect()) : window->mask();
+    shown.translate(window->mapToGlobal(QPoint(0, 0)));
     const QRect r = menu->geometry();
-    // Below the pointer, or above it where the screen has no room below.
-    return std::abs(r.left() - pointer.x()) <= 2 &&
-           (std::abs(r.top() - pointer.y()) <= 2 || std::abs(r.bottom() + 1 - pointer.y()) <= 2);
-}
-
-// A right click through the X server at a point of a window, as a user
-// makes it. Retried only while no menu came (a click the window manager
-// took to focus the window): a menu that opened and closed by itself fails.
-QMenu* OpenMenuAt(QWidget* window, QPoint at) {
-    QMenu* menu = Form2->PopupMenu1->Menu();
-    int shown = 0, hidden = 0;
-    QObject watch;
-    QObject::connect(menu, &QMenu::aboutToShow, &watch, [&] { ++shown; });
-    QObject::connect(menu, &QMenu::aboutToHide, &watch, [&] { ++hidden; });
-    const auto wid = static_cast<xcb_window_t>(window->winId());
-    for (int attempt = 0; attempt < 3 && shown == 0; ++attempt) {
-        // Active and on top at the point once the window manager has had
-        // its say: a focus change of a play just before may lift another
-        // window over it late.
-        const bool onTop = WaitUntil([&] {
-            if (QApplication::activeWindow() == window && x::WindowManagerRoundTrip(wid) &&
-                QApplication::activeWindow() == window && QApplication::topLevelAt(at) == window)
-                return true;
-            window->activateWindow();
-            window->raise();
-            return false;
-        });
-        QWidget* there = QApplication::topLevelAt(at);
-        EXPECT_TRUE(onTop) << "the point is on " << (there ? there->windowTitle().toStdString() : "no window");
-        EXPECT_EQ(XClickAt(at, 3), 0);
-        WaitUntil([&] { return shown > 0; }, 7000);
-    }
-    EXPECT_EQ(shown, 1) << "the menu did not open";
-    EXPECT_TRUE(WaitExposed(menu));
-    // Whatever the window manager still had to say about the click has come.
-    EXPECT_TRUE(x::WindowManagerRoundTrip(static_cast<xcb_window_t>(window->winId())));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(hidden, 0) << "the menu opened and closed by itself";
-    EXPECT_TRUE(menu->isVisible());
-    return menu;
+    for (const QPoint corner : {r.topLeft(), QPoint(r.right() + 1, r.top()), QPoint(r.left(), r.bottom() + 1),
+                                r.bottomRight() + QPoint(1, 1)})
+        if (shown.intersects(QRect(corner - QPoint(2, 2), QSize(5, 5)))) return true;
+    return false;
 }
 
 QMenu* OpenMenuOn(QWidget* window) { return OpenMenuAt(window, CentreOf(window == Form1 ? Form1->Image2 : window)); }
 
-// Esc closes the open submenu first, then the menu.
-void CloseMenu(QMenu* menu) {
-    for (int i = 0; i < 3 && menu->isVisible(); ++i) {
-        QWidget* popup = QApplication::activePopupWidget();
-        EXPECT_EQ(XKeys("Escape"), 0);
-        WaitUntil([popup] { return QApplication::activePopupWidget() != popup; });
-    }
-    EXPECT_FALSE(menu->isVisible());
+// The X windows that may hold the X focus while a window is active: its own,
+// where window managers and Qt put it, and in the video window the panel's
+// native window (on the direct frame path), where another client may put it.
+// The picture's window takes no input: keys sent to it reach no one.
+std::vector<std::pair<std::string, WId>> FocusHolders(QWidget* window) {
+    std::vector<std::pair<std::string, WId>> holders = {{"the window", window->winId()}};
+    if (window == Form2 && Form2->Panel1->internalWinId()) holders.emplace_back("the panel", Form2->Panel1->internalWinId());
+    return holders;
 }
+
+// A context-menu key ("Menu", "shift+F10") pressed through the X server
+// while the spot's window is active, the X focus on holder and the pointer
+// resting on the spot: the server hands a key to the native window under
+// the pointer when that lies in the focus window.
+QMenu* OpenMenuByKeys(const Spot& spot, const char* keys, WId holder) {
+    MenuWatch watch;
+    EXPECT_EQ(XMoveTo(spot.Aside()), 0);
+    EXPECT_TRUE(Activate(spot.window));
+    if (holder != spot.window->winId()) {
+        EXPECT_EQ(XDo({"windowfocus", "--sync", QString::number(holder)}), 0);
+    }
+    EXPECT_EQ(XKeys(keys), 0);
+    EXPECT_TRUE(watch.WaitShown()) << "the X focus on " << x::InputFocus();
+    return watch.Opened(spot.window);
+}
+
+QMenu* OpenMenuByKeys(const Spot& spot, const char* keys) { return OpenMenuByKeys(spot, keys, spot.window->winId()); }
 
 // Moves the menu's highlight with the arrow keys onto an item.
 void ArrowTo(QMenu* menu, QAction* item) {
@@ -264,10 +229,11 @@ TEST(Menu, SeparatorsAreOnlyLines) {
     EXPECT_TRUE(Errors().empty());
 }
 
-// On the direct frame path where the server has shared memory, on the
-// painted one where it has not (the _noshm run); in the normal and the
-// full-screen layout; playing, paused and stopped.
-TEST(Menu, ARightClickOnEachPlaybackWindowOpensTheOneMenuAtThePointer) {
+// By a right click at the pointer, and by the Menu key and Shift+F10 on the
+// window whatever the pointer rests on. On the direct frame path where the
+// server has shared memory, on the painted one where it has not (the _noshm
+// run); in the normal and the full-screen layout; playing, paused and stopped.
+TEST(Menu, EachPlaybackWindowOpensTheOneMenuByARightClickAndByTheMenuKeys) {
     OpenFile(Clip("clip352x240-20s.avi"));   // full screen leaves black margins above and below
     Play();
     ASSERT_EQ(Status(), "Игра");
@@ -284,18 +250,31 @@ TEST(Menu, ARightClickOnEachPlaybackWindowOpensTheOneMenuAtThePointer) {
             if (Status() != state) (std::string(state) == "Стоп") ? Stop() : PauseToggle();
             ASSERT_EQ(Status(), state);
             Form6->Show();
-            for (const Spot& spot : Spots()) {
-                SCOPED_TRACE(spot.name + ", " + state + (fullScreen ? ", full screen" : ""));
-                QMenu* menu = OpenMenuAt(spot.window, spot.at);
-                EXPECT_EQ(menu, theMenu);
-                EXPECT_TRUE(AtPointer(menu, spot.at)) << "menu at " << menu->x() << "," << menu->y();
-                // One menu: what the controller set shows wherever it opens.
+            // One menu: what the controller set shows wherever it opens and however.
+            const auto itemsAsSet = [state] {
                 if (std::string(state) == "Пауза") {
                     EXPECT_TRUE(Form2->N4->Action()->text().startsWith("Дальше"));
                 }
                 EXPECT_EQ(Form2->N5->Action()->isEnabled(), std::string(state) == "Игра");
                 EXPECT_EQ(Form2->N3->Action()->isEnabled(), std::string(state) == "Стоп");
+            };
+            for (const Spot& spot : Spots()) {
+                SCOPED_TRACE(spot.name + ", " + state + (fullScreen ? ", full screen" : ""));
+                QMenu* menu = OpenMenuAt(spot.window, spot.At());
+                EXPECT_EQ(menu, theMenu);
+                EXPECT_TRUE(AtPointer(menu, spot.At())) << "menu at " << menu->x() << "," << menu->y();
+                itemsAsSet();
                 CloseMenu(menu);
+                for (const auto& [holder, id] : FocusHolders(spot.window))
+                    for (const char* keys : {"Menu", "shift+F10"}) {
+                        SCOPED_TRACE(std::string(keys) + ", the X focus on " + holder);
+                        menu = OpenMenuByKeys(spot, keys, id);
+                        EXPECT_EQ(menu, theMenu);
+                        EXPECT_TRUE(OnWindow(menu, spot.window)) << "menu at " << menu->x() << "," << menu->y();
+                        EXPECT_FALSE(AtPointer(menu, spot.Aside())) << "menu at the pointer";
+                        itemsAsSet();
+                        CloseMenu(menu);
+                    }
             }
         }
     }
@@ -340,6 +319,20 @@ TEST(Menu, AnItemChosenWithThePointerOrTheKeysActs) {
     EXPECT_TRUE(WaitUntil([] { return !Form6->isVisible(); }));
     EXPECT_EQ(Form5->SubtitlesOn, !subtitlesOn);
     EXPECT_TRUE(WaitUntil([menu] { return !menu->isVisible(); }));
+
+    // From the keys alone, as a user without a pointer goes: Shift+F10 on
+    // the video window, the arrows to "О программе" and Enter show the about
+    // box, which its own Enter closes.
+    auto about = OnModal<TOKBottomDlg>([](TOKBottomDlg* box) {
+        ASSERT_TRUE(WaitUntil([box] { return QApplication::activeWindow() == box; }));
+        EXPECT_EQ(XKeys("Return"), 0);
+    });
+    menu = OpenMenuByKeys({"video picture", Form2, OnScreen(Form2->Panel1)}, "shift+F10");
+    ArrowTo(menu, Form2->N9->Action());
+    EXPECT_EQ(XKeys("Return"), 0);
+    EXPECT_TRUE(WaitUntil([about] { return *about && !QApplication::activeModalWidget(); }));
+    EXPECT_FALSE(menu->isVisible());
+    EXPECT_EQ(Status(), "Игра");
 
     // While the menu is open it has the keys, as a system menu does: an
     // item's key combination acts only once Esc has closed it. Keys come in
@@ -397,10 +390,15 @@ TEST(Menu, TheStopKeyDoesNothingWhilePausedNorAnyKeyWhileADialogIsUp) {
     KeyBarrier(Form6);
     EXPECT_EQ(Status(), "Пауза");
 
-    // The about box is up: the windows behind it take no keys.
-    auto tried = OnModal<TOKBottomDlg>([](TOKBottomDlg* box) {
+    // The about box is up: the windows behind it take no keys, and the
+    // menu keys open no menu.
+    MenuWatch menus;
+    auto tried = OnModal<TOKBottomDlg>([&menus](TOKBottomDlg* box) {
         ASSERT_TRUE(WaitUntil([box] { return QApplication::activeWindow() == box; }));
         for (const char* keys : {"ctrl+p", "F11", "ctrl+m"}) EXPECT_EQ(XKeys(keys), 0);
+        EXPECT_TRUE(XKeyHandled("Menu", Qt::Key_Menu));
+        EXPECT_TRUE(XKeyHandled("shift+F10", Qt::Key_F10));
+        EXPECT_EQ(menus.Shown(), 0) << "a menu key opened the command menu behind the box";
         // Enter closes the box after the keys before it.
         EXPECT_EQ(XKeys("Return"), 0);
     });

@@ -7,6 +7,8 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFontDialog>
+#include <QFontInfo>
+#include <QListView>
 #include <QPushButton>
 
 #include <sys/stat.h>
@@ -48,6 +50,45 @@ std::shared_ptr<bool> Answer(bool accept, std::function<void(T*)> act = nullptr)
 }
 
 QPoint OnScreen(QWidget* control) { return control->mapToGlobal(control->rect().center()); }
+
+// The font dialog's list of families: the one of its lists that holds a
+// family the machine has.
+QListView* FamilyList(QDialog* dialog) {
+    for (QListView* list : dialog->findChild<QFontDialog*>("faces")->findChildren<QListView*>())
+        if (!list->model()->match(list->model()->index(0, 0), Qt::DisplayRole, "DejaVu Sans", 1, Qt::MatchExactly).isEmpty())
+            return list;
+    return nullptr;
+}
+
+QString ChosenFamily(QDialog* dialog) { return FamilyList(dialog)->currentIndex().data().toString(); }
+
+// The face a family name is drawn in.
+QString Drawn(const QFont& font) { return QFontInfo(font).family(); }
+QString Drawn(const QString& family) { return Drawn(QFont(family)); }
+
+// A click on a family the list shows whole, drawn in another face than the
+// one chosen.
+void ClickAnotherFamily(QDialog* dialog) {
+    QListView* list = FamilyList(dialog);
+    ASSERT_NE(list, nullptr);
+    const QString before = ChosenFamily(dialog);
+    QModelIndex other;
+    for (int y = 1; y < list->viewport()->height() && !other.isValid(); ++y) {
+        const QModelIndex i = list->indexAt(QPoint(4, y));
+        if (i.isValid() && Drawn(i.data().toString()) != Drawn(before) &&
+            list->visualRect(i).bottom() < list->viewport()->height())
+            other = i;
+    }
+    ASSERT_TRUE(other.isValid());
+    EXPECT_EQ(XClickAt(list->viewport()->mapToGlobal(list->visualRect(other).center())), 0);
+    EXPECT_TRUE(WaitUntil([&] { return ChosenFamily(dialog) != before && list->hasFocus(); }));
+}
+
+// Tab, as a user presses it, until the control has the focus.
+void TabTo(QWidget* control) {
+    for (int i = 0; i < 30 && !control->hasFocus(); ++i) ASSERT_TRUE(XKeyHandled("Tab", Qt::Key_Tab));
+    ASSERT_TRUE(control->hasFocus());
+}
 
 }  // namespace
 
@@ -244,6 +285,107 @@ TEST(SettingsDialog, EscAndEnterNeitherAcceptNorCancel) {
     EXPECT_TRUE(*shown);
     EXPECT_FALSE(Form5->isVisible());
     EXPECT_FALSE(Form5->SubtitlesOn);
+    EXPECT_TRUE(Errors().empty());
+}
+
+// The font dialog is one dialog to the keys, as the system's is: Esc
+// cancels it whole and changes nothing, Enter takes the choice, wherever
+// the focus is in it (the family list, the colour box, the buttons).
+// Through the X server, from "Шрифт" of the dialog shown from the menu.
+TEST(SettingsDialog, TheFontDialogAnswersEscAndEnterAsAWhole) {
+    struct Walk {
+        const char* name;
+        std::function<void(QDialog*)> choose;
+        const char* key;   // the last one, which ends the dialog
+        bool accepts;
+    };
+    const auto typeFamily = [](QDialog* dialog) {
+        // The family box hands what is typed to the list, which goes to
+        // the first family of the letter.
+        QWidget* box = FamilyList(dialog)->parentWidget()->findChild<QLineEdit*>();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(XClickAt(OnScreen(box)), 0);
+        ASSERT_TRUE(WaitUntil([dialog] { return FamilyList(dialog)->hasFocus(); }));
+        ASSERT_TRUE(XKeyHandled("L", Qt::Key_L));
+        EXPECT_TRUE(ChosenFamily(dialog).startsWith("L")) << ChosenFamily(dialog).toStdString();
+        EXPECT_NE(Drawn(ChosenFamily(dialog)), Drawn(Form5->Label1->Font().Font));
+    };
+    const auto nextColour = [](QDialog* dialog) {
+        auto* colors = dialog->findChild<QComboBox*>("color");
+        TabTo(colors);
+        const int before = colors->currentIndex();
+        if (before + 1 < colors->count())
+            ASSERT_TRUE(XKeyHandled("Down", Qt::Key_Down));
+        else
+            ASSERT_TRUE(XKeyHandled("Up", Qt::Key_Up));
+        EXPECT_NE(colors->currentIndex(), before);
+    };
+    const auto typeSize = [](QDialog* dialog) {
+        // The one box of the chooser that takes typing.
+        QLineEdit* size = nullptr;
+        for (QLineEdit* box : dialog->findChild<QFontDialog*>("faces")->findChildren<QLineEdit*>())
+            if (!box->isReadOnly()) size = box;
+        ASSERT_NE(size, nullptr);
+        TabTo(size);   // which selects its text
+        const QString points = size->text() == "20" ? "30" : "20";
+        ASSERT_EQ(XType(points), 0);
+        ASSERT_TRUE(WaitUntil([&] { return size->text() == points; }));
+    };
+    const auto button = [](QDialogButtonBox::StandardButton which) {
+        return [which](QDialog* dialog) {
+            ClickAnotherFamily(dialog);
+            TabTo(dialog->findChild<QDialogButtonBox*>("", Qt::FindDirectChildrenOnly)->button(which));
+        };
+    };
+    const Walk walks[] = {
+        {"a family clicked, Esc", ClickAnotherFamily, "Escape", false},
+        {"a family clicked, Enter", ClickAnotherFamily, "Return", true},
+        {"a family typed, Esc", typeFamily, "Escape", false},
+        {"a family typed, Enter", typeFamily, "Return", true},
+        {"a size typed, Esc", typeSize, "Escape", false},
+        {"a size typed, Enter", typeSize, "Return", true},
+        {"the next colour, Esc", nextColour, "Escape", false},
+        {"the next colour, Enter", nextColour, "Return", true},
+        {"a family clicked, Space on Cancel", button(QDialogButtonBox::Cancel), "space", false},
+        {"a family clicked, Enter on Cancel", button(QDialogButtonBox::Cancel), "Return", false},
+        {"a family clicked, Space on OK", button(QDialogButtonBox::Ok), "space", true},
+    };
+    ASSERT_TRUE(WaitFocusLeftHiddenWindows());
+    auto shown = OnModal<TForm5>([&walks](TForm5* settings) {
+        ASSERT_TRUE(WaitActive(settings));
+        for (const Walk& walk : walks) {
+            SCOPED_TRACE(walk.name);
+            const orvo::forms::TextFont before = Form5->Label1->Font();
+            QFont chosen;
+            orvo::forms::TColor colour = 0;
+            auto answered = OnModal<QDialog>([&](QDialog* dialog) {
+                ASSERT_TRUE(WaitActive(dialog));
+                walk.choose(dialog);
+                chosen = dialog->findChild<QFontDialog*>("faces")->currentFont();
+                colour = dialog->findChild<QComboBox*>("color")->currentData().toInt();
+                EXPECT_EQ(XKeys(walk.key), 0);
+                // The whole dialog goes, never its chooser alone.
+                EXPECT_TRUE(WaitUntil([dialog] { return !dialog->isVisible(); }))
+                    << "left up; the chooser " << (FamilyList(dialog)->isVisible() ? "shown" : "gone");
+            });
+            EXPECT_EQ(XClickAt(OnScreen(Form5->Button3)), 0);
+            EXPECT_TRUE(WaitUntil([&] { return *answered && QApplication::activeModalWidget() == settings; }));
+            if (walk.accepts) {
+                const QFont sample = Form5->Label1->Font().Font;
+                EXPECT_EQ(Drawn(sample).toStdString(), Drawn(chosen).toStdString());
+                EXPECT_EQ(QFontInfo(sample).pointSize(), chosen.pointSize());
+                EXPECT_EQ(Form5->Label1->FontColor(), colour);
+            } else {
+                EXPECT_EQ(Form5->Label1->Font(), before);
+            }
+            ExpectSampleAtItsSize();
+            ASSERT_TRUE(WaitActive(settings));
+        }
+        EXPECT_EQ(XClickAt(OnScreen(Form5->Button4)), 0);
+    });
+    Form2->N16->Click();
+    EXPECT_TRUE(*shown);
+    EXPECT_FALSE(Form5->isVisible());
     EXPECT_TRUE(Errors().empty());
 }
 

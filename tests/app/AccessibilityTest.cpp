@@ -13,8 +13,10 @@
 #include <QDBusVariant>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QScreen>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <optional>
@@ -22,6 +24,7 @@
 #include <vector>
 
 #include "support/ChildProgram.h"
+#include "support/FrameCode.h"
 #include "support/PrivateBus.h"
 
 using namespace orvo::test;
@@ -56,12 +59,32 @@ QString Clip(const char* name) { return QStringLiteral(ORVO_CLIPS_DIR "/") + nam
 
 bool WaitUntil(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, kTimeoutMs); }
 
+// The frame the video window shows on the screen: it opens at the screen's
+// top-left corner at the clip's size.
+int ShownFrame() {
+    return DecodeFrameNumber(QGuiApplication::primaryScreen()->grabWindow(0, 0, 0, 320, 240).toImage());
+}
+
 // What a screen reader reads of a node.
 struct Seen {
     Node node;
     QString role;
     QString name;
     bool showing = false;
+};
+
+// The value changes a program announces, as a screen reader listening for
+// them on the accessibility bus receives them: the object each came from.
+class ValueNotices : public QObject {
+    Q_OBJECT
+public:
+    std::vector<QString> from;
+
+public slots:
+    void Take(const QDBusMessage& notice) {
+        if (!notice.arguments().isEmpty() && notice.arguments().first().toString() == "accessible-value")
+            from.push_back(notice.path());
+    }
 };
 
 class AccessibilityClient {
@@ -89,8 +112,31 @@ public:
         enable << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled")
                << QVariant::fromValue(QDBusVariant(true));
         session.call(enable);
+        // The programs connect only once the switch reads on.
+        QDBusMessage read = QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus",
+                                                           "org.freedesktop.DBus.Properties", "Get");
+        read << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled");
+        const QDBusReply<QDBusVariant> enabled = session.call(read);
+        if (!enabled.isValid() || !enabled.value().variant().toBool()) {
+            ADD_FAILURE() << "the accessibility switch does not stay on: "
+                          << (enabled.isValid() ? "it reads false" : enabled.error().message().toStdString());
+            return false;
+        }
         a11y_ = QDBusConnection::connectToBus(address, bus_ + "-a11y");
         return a11y_.isConnected();
+    }
+
+    // As a screen reader does: asks the registry to have the programs send
+    // their value changes, and listens for them.
+    bool ListenForValueChanges(ValueNotices* notices) {
+        QDBusMessage listen = QDBusMessage::createMethodCall("org.a11y.atspi.Registry", "/org/a11y/atspi/registry",
+                                                             "org.a11y.atspi.Registry", "RegisterEvent");
+        listen << QStringLiteral("object:property-change:accessible-value");
+        const QDBusMessage reply = a11y_.call(listen);
+        if (reply.type() != QDBusMessage::ReplyMessage) ADD_FAILURE() << reply.errorMessage().toStdString();
+        return reply.type() == QDBusMessage::ReplyMessage &&
+               a11y_.connect(QString(), QString(), "org.a11y.atspi.Event.Object", "PropertyChange", notices,
+                             SLOT(Take(QDBusMessage)));
     }
 
     std::vector<Node> Children(const Node& node) {
@@ -205,14 +251,23 @@ QProcessEnvironment On(const PrivateBus& bus) {
     return environment;
 }
 
+// The launcher keeps its switch in GSettings. Whatever backend the machine
+// has (dconf's writer is a service the private bus cannot start, and the
+// user's settings are none of the test's business), it keeps it in memory.
+QProcessEnvironment LauncherOn(const PrivateBus& bus) {
+    QProcessEnvironment environment = On(bus);
+    environment.insert("GSETTINGS_BACKEND", "memory");
+    return environment;
+}
+
 class Accessibility : public ::testing::Test {
 protected:
     void SetUp() override {
         qDBusRegisterMetaType<Node>();
         qDBusRegisterMetaType<QList<Node>>();
-        launcher_.emplace(QStringLiteral(ORVO_ATSPI_LAUNCHER), QStringList{"--launch-immediately"}, On(bus_));
+        launcher_.emplace(QStringLiteral(ORVO_ATSPI_LAUNCHER), QStringList{"--launch-immediately"}, LauncherOn(bus_));
         client_.emplace(QString::fromStdString(bus_.Address()));
-        ASSERT_TRUE(client_->Connect()) << "the accessibility bus did not come up: "
+        ASSERT_TRUE(client_->Connect()) << "no accessibility bus to join: "
                                         << launcher_->process.readAll().toStdString();
     }
 
@@ -243,6 +298,8 @@ protected:
 }  // namespace
 
 TEST_F(Accessibility, EveryActiveControlOfTheControlWindowHasItsNameRoleAndAction) {
+    ValueNotices notices;
+    ASSERT_TRUE(client_->ListenForValueChanges(&notices));
     ChildProgram player(QStringLiteral(ORVO_BINARY), {Clip("clip320-20s.avi")}, On(bus_), QProcess::MergedChannels);
     const QString service = Join(player);
     ASSERT_FALSE(service.isEmpty());
@@ -280,6 +337,20 @@ TEST_F(Accessibility, EveryActiveControlOfTheControlWindowHasItsNameRoleAndActio
     EXPECT_EQ(client_->Value(track->node, "MaximumValue"), 500.0);  // 20 s at 25 frames a second
     const double first = client_->Value(track->node, "CurrentValue");
     EXPECT_TRUE(WaitUntil([&] { return client_->Value(track->node, "CurrentValue") > first; }));
+    // It tells of its moves: a screen reader hears them from the track and
+    // reads a frame of the clip that runs on with playback.
+    std::vector<double> heard;
+    const auto fromTrack = [&] {
+        return std::count(notices.from.begin(), notices.from.end(), track->node.path.path());
+    };
+    auto seen = fromTrack();
+    EXPECT_TRUE(WaitUntil([&] {
+        if (fromTrack() > seen) heard.push_back(client_->Value(track->node, "CurrentValue"));
+        seen = fromTrack();
+        return heard.size() >= 3;
+    })) << "no value changes announced by the track; " << notices.from.size() << " from elsewhere";
+    EXPECT_TRUE(std::is_sorted(heard.begin(), heard.end()));
+    for (double value : heard) EXPECT_TRUE(value > 0 && value <= 500) << value;
 
     // Each action does what the click does; the status word tells.
     const auto status = [&](const char* word) {
@@ -289,8 +360,21 @@ TEST_F(Accessibility, EveryActiveControlOfTheControlWindowHasItsNameRoleAndActio
     tree = TreeWhen(service, status("Пауза"));
     ASSERT_TRUE(status("Пауза")(tree));
     // Paused, stop is off and its picture hidden: the action does nothing.
+    // The press would run from the player's loop before it answers the
+    // calls that read the tree after it.
     EXPECT_FALSE(Find(tree, "push button", "Стоп")->showing);
+    const double paused = client_->Value(track->node, "CurrentValue");
+    EXPECT_TRUE(WaitUntil([&] { return ShownFrame() == int(paused); }))
+        << "paused at " << paused << ", shows " << ShownFrame();
+    const int pausedFrame = ShownFrame();
     client_->Press(Find(tree, "push button", "Стоп")->node);
+    tree = client_->Tree(service);
+    EXPECT_TRUE(status("Пауза")(tree) && !status("Стоп")(tree)) << "the hidden stop picture stopped the player";
+    EXPECT_FALSE(Find(tree, "push button", "Стоп")->showing);
+    EXPECT_GT(paused, 0.0);
+    EXPECT_EQ(client_->Value(track->node, "CurrentValue"), paused);
+    EXPECT_GT(pausedFrame, 0) << "no paused frame on the screen";
+    EXPECT_EQ(ShownFrame(), pausedFrame) << "the picture moved";
     ASSERT_TRUE(client_->Press(Find(tree, "push button", "Пауза")->node));
     tree = TreeWhen(service, status("Игра"));
     ASSERT_TRUE(status("Игра")(tree));
@@ -299,9 +383,18 @@ TEST_F(Accessibility, EveryActiveControlOfTheControlWindowHasItsNameRoleAndActio
     tree = TreeWhen(service, status("Стоп"));
     ASSERT_TRUE(status("Стоп")(tree));
     EXPECT_TRUE(WaitUntil([&] { return client_->Value(track->node, "CurrentValue") == 0.0; }));
-    // Stopped, pause is hidden and takes no action.
+    // Stopped, pause is hidden and takes no action: still stopped at the
+    // first frame, stop still hidden.
     EXPECT_FALSE(Find(tree, "push button", "Пауза")->showing);
     client_->Press(Find(tree, "push button", "Пауза")->node);
+    tree = client_->Tree(service);
+    EXPECT_TRUE(status("Стоп")(tree) && !status("Игра")(tree) && !status("Пауза")(tree))
+        << "the hidden pause picture changed the state";
+    EXPECT_FALSE(Find(tree, "push button", "Стоп")->showing);
+    EXPECT_FALSE(Find(tree, "push button", "Пауза")->showing);
+    EXPECT_TRUE(Find(tree, "push button", "Старт")->showing);
+    EXPECT_EQ(client_->Value(track->node, "CurrentValue"), 0.0);
+    EXPECT_TRUE(WaitUntil([] { return ShownFrame() == 0; })) << "shows frame " << ShownFrame();
 
     ASSERT_TRUE(client_->Press(Find(tree, "push button", "Старт")->node));
     tree = TreeWhen(service, status("Игра"));
@@ -350,3 +443,5 @@ int main(int argc, char** argv) {
     QGuiApplication application(argc, argv);
     return RUN_ALL_TESTS();
 }
+
+#include "AccessibilityTest.moc"

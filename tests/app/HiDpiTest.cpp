@@ -275,20 +275,43 @@ TEST(ControlWindow, ItsShapeFollowsItsPaintingAndClicksLandOnThePictureDrawnTher
     }).Gaps;
     unscaled.Cuts = misfit(painted1, painted1, [&](int x, int y) { return shape1.contains(QPoint(x, y)); }).Cuts;
     const QImage painted = paint(Ratio());
-    QImage shown;
-    Misfit scaled;
-    const bool fits = WaitUntil([&] {
+    const auto onShape = [&](const QImage& seen, int x, int y) {
+        return x >= 0 && y >= 0 && x < seen.width() && y < seen.height() && (seen.pixel(x, y) & 0xffffff) != magenta;
+    };
+    // Read once the screen shows the window painted and still: before that
+    // (an unpainted, black window) it has neither fill nor pen out of place.
+    const auto showsPainting = [&](const QImage& seen) {
+        if (seen.size() != painted.size()) return false;
+        int same = 0, on = 0;
+        for (int y = 0; y < seen.height(); ++y)
+            for (int x = 0; x < seen.width(); ++x)
+                if (onShape(seen, x, y)) {
+                    ++on;
+                    same += seen.pixel(x, y) == painted.pixel(x, y);
+                }
+        return on > 0 && same >= 0.9 * on;
+    };
+    QImage shown, last;
+    QElapsedTimer still;
+    EXPECT_TRUE(WaitUntil([&] {
         shown = RootPixels(DeviceRect(Form1));
-        if (shown.size() != painted.size()) return false;
-        scaled = misfit(shown, painted, [&](int x, int y) {
-            return x >= 0 && y >= 0 && x < shown.width() && y < shown.height() &&
-                   (shown.pixel(x, y) & 0xffffff) != magenta;
-        });
-        return scaled.Cuts <= Ratio() * (unscaled.Cuts + 2) && scaled.Gaps <= Ratio() * unscaled.Gaps;
-    }, 5000);
+        if (!showsPainting(shown) || shown != last) {
+            last = shown;
+            still.start();
+            return false;
+        }
+        return still.elapsed() > 300;
+    })) << "the control window never showed its painting and stood still";
     Shot(shown, QStringLiteral("control"));
-    EXPECT_TRUE(fits) << scaled.Gaps << " pixels of fill at the shape's edge and " << scaled.Cuts
-                      << " of pen outside it; unscaled " << unscaled.Gaps << " and " << unscaled.Cuts;
+    // Scaled, the shape is made in the screen's pixels and follows the
+    // figures at least as closely as the unscaled one: no more fill at its
+    // (longer) edge than the unscaled window shows. Measured: 426 unscaled;
+    // 316 at 2x and 229 at 1.5x; a shape blown up from the unscaled one
+    // leaves 725 and 535.
+    const Misfit scaled = misfit(shown, painted, [&](int x, int y) { return onShape(shown, x, y); });
+    EXPECT_LE(scaled.Gaps, unscaled.Gaps) << "pixels of fill at the shape's edge";
+    EXPECT_LE(scaled.Cuts, Ratio() * (unscaled.Cuts + 2)) << "pixels of pen outside the shape; unscaled "
+                                                          << unscaled.Cuts;
 
     // A press at the screen's pixels on the track seeks to that place: at
     // half the track's travel, half the clip.

@@ -18,6 +18,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -350,9 +351,37 @@ TEST(MediaLibrary, EveryRowIsShownOrRefusedAndNoneKillsOrHangsTheProgram) {
     std::cout << "\n";
 }
 
-// As the user meets it: "orvo clip.mp4" on a clip from a phone held upright.
-TEST(PhoneClip, TheProgramShowsItUprightAtItsTurnedSizeAndPlaysOn) {
-    const QString clip = ORVO_LIBRARY_DIR "/mp4-rotate-90.mp4";
+// The red square make-library.sh puts in the upright picture's top-left
+// corner, above the bars' reading row: which corners of the shown picture
+// carry it tells which way up and which way round it is.
+bool Red(QRgb p) { return qRed(p) > 160 && qGreen(p) < 96 && qBlue(p) < 96; }
+
+struct Corners {
+    bool topLeft, topRight, bottomLeft, bottomRight;
+    int Count() const { return topLeft + topRight + bottomLeft + bottomRight; }
+};
+
+Corners MarkedCorners(const QImage& picture) {
+    const int w = picture.width(), h = picture.height();
+    const int left = w / 10, right = w - 1 - w / 10, top = h / 16, bottom = h - 1 - h / 16;
+    return {Red(picture.pixel(left, top)), Red(picture.pixel(right, top)), Red(picture.pixel(left, bottom)),
+            Red(picture.pixel(right, bottom))};
+}
+
+struct PhoneClipCase {
+    const char* name;
+    QSize display;
+};
+
+void PrintTo(const PhoneClipCase& c, std::ostream* out) { *out << c.name; }
+
+class PhoneClip : public ::testing::TestWithParam<PhoneClipCase> {};
+
+// As the user meets it: "orvo clip.mp4" on a clip from a phone, held upright
+// or turned.
+TEST_P(PhoneClip, TheProgramShowsItUprightAtItsTurnedSizeAndPlaysOn) {
+    const QString clip = QStringLiteral(ORVO_LIBRARY_DIR "/") + GetParam().name;
+    const QSize display = GetParam().display;
     ChildProgram orvo(ORVO_BINARY, {clip}, QProcessEnvironment::systemEnvironment(), QProcess::MergedChannels);
     const std::string title = "Просмотр - [" + clip.toStdString() + "]";
     const auto videoWindow = [&]() -> xcb_window_t {
@@ -369,16 +398,47 @@ TEST(PhoneClip, TheProgramShowsItUprightAtItsTurnedSizeAndPlaysOn) {
                                                        << orvo.process.readAll().toStdString();
     // Named at the open, sized by the play that follows it.
     QRect shown;
-    EXPECT_TRUE(WaitUntil([&] { return (shown = x::ClientRect(window)).size() == QSize(360, 640); }))
+    EXPECT_TRUE(WaitUntil([&] { return (shown = x::ClientRect(window)).size() == display; }))
         << "the video window is " << shown.width() << " x " << shown.height();
-    // Upright, the clip's own bars, moving on.
+    // Upright, the clip's own bars, moving on: a picture turned the wrong way
+    // shows its bars in the reverse order, numbers the clip does not have.
+    const int frames = 25;
     int first = -1, later = -1;
     ASSERT_TRUE(WaitUntil([&] { return (first = DecodeFrameNumber(ScreenArea(shown))) >= 0; }))
         << "no frame code on the screen";
+    EXPECT_LT(first, frames);
     EXPECT_TRUE(WaitUntil([&] { return (later = DecodeFrameNumber(ScreenArea(shown))) > first; }))
         << "stood at " << first << ", then " << later;
+    EXPECT_LT(later, frames);
+    // The corner mark where the upright picture has it, and nowhere else, on
+    // a whole picture of the clip (the first ones on the screen may still be
+    // half drawn).
+    QImage picture;
+    Corners marked{};
+    EXPECT_TRUE(WaitUntil([&] {
+        picture = ScreenArea(shown);
+        marked = MarkedCorners(picture);
+        return DecodeFrameNumber(picture) >= 0 && marked.Count() == 1;
+    })) << "no picture on the screen with one corner marked";
+    EXPECT_TRUE(marked.topLeft) << "the mark shows at top left " << marked.topLeft << ", top right "
+                                << marked.topRight << ", bottom left " << marked.bottomLeft << ", bottom right "
+                                << marked.bottomRight;
+    if (::testing::Test::HasFailure())
+        picture.save(x::ShotName(QStringLiteral("phone-clip-") + QString::fromLatin1(GetParam().name)));
     EXPECT_EQ(orvo.process.state(), QProcess::Running);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Turns, PhoneClip,
+    ::testing::Values(PhoneClipCase{"mp4-rotate-90.mp4", {360, 640}}, PhoneClipCase{"mp4-rotate-180.mp4", {360, 640}},
+                      PhoneClipCase{"mp4-rotate-270.mp4", {360, 640}},
+                      // Cut to 8 bits and turned: both filters in one list.
+                      PhoneClipCase{"mp4-hevc10-720p-rotate-90.mp4", {1280, 720}}),
+    [](const ::testing::TestParamInfo<PhoneClipCase>& info) {
+        std::string name = info.param.name;
+        std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+        return name;
+    });
 
 }  // namespace
 

@@ -1,12 +1,18 @@
 #pragma once
-// The real program as a child of the test, killed if a test leaves it
-// running.
+// The real program as a child of the test, in a process group of its own:
+// whatever it leaves running when the test ends, it ends with everything it
+// started (a launcher's bus daemon, a service that daemon started). It also
+// gets a TERM if the test process dies first.
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <csignal>
+
+#include "support/TiedChild.h"
 
 namespace orvo::test {
 
@@ -21,14 +27,22 @@ public:
         process.setArguments(args);
         process.setProcessEnvironment(environment);
         process.setProcessChannelMode(channels);
+        process.setChildProcessModifier(TiedToThisProcess(true));
         process.start();
         EXPECT_TRUE(process.waitForStarted(kTimeoutMs));
+        group_ = pid_t(process.processId());
     }
+    // A TERM first, so that a program that started others can end them (the
+    // accessibility bus launcher ends its bus only then); a KILL to the whole
+    // group for what is still there after.
     ~ChildProgram() {
+        if (group_ <= 0) return;
         if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(kTimeoutMs);
+            ::kill(-group_, SIGTERM);
+            if (!process.waitForFinished(kTimeoutMs)) ::kill(-group_, SIGKILL);
         }
+        ::kill(-group_, SIGKILL);
+        process.waitForFinished(kTimeoutMs);
     }
     ChildProgram(const ChildProgram&) = delete;
     ChildProgram& operator=(const ChildProgram&) = delete;
@@ -42,6 +56,9 @@ public:
     }
 
     QProcess process;
+
+private:
+    pid_t group_ = 0;
 };
 
 }  // namespace orvo::test

@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +16,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "support/TiedChild.h"
 
 namespace orvo::test {
 
@@ -58,11 +59,10 @@ public:
         const char* argv[] = {"dbus-daemon", configArg.c_str(), "--nofork", "--print-address", nullptr};
         int out[2];
         if (::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-        const pid_t parent = ::getpid();
+        const auto tie = TiedToThisProcess(false);
         pid_ = ::fork();
         if (pid_ == 0) {
-            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-            if (::getppid() != parent) ::_exit(1);
+            tie();
             ::dup2(out[1], STDOUT_FILENO);
             ::execvp(argv[0], const_cast<char**>(argv));
             ::_exit(127);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/GuiTest.h"
+#include "support/TiedChild.h"
 
 namespace orvo::test {
 
@@ -91,6 +92,7 @@ public:
         env_.insert("DBUS_SESSION_BUS_ADDRESS", "disabled:");
         server_.setProcessEnvironment(env_);
         server_.setProcessChannelMode(QProcess::MergedChannels);
+        server_.setChildProcessModifier(TiedToThisProcess(false));
         server_.start("pulseaudio",
                       {"-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit", "--log-target=stderr",
                        "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + root + "/native",

@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/TiedChild.h"
+
 namespace orvo::test {
 
 class Weston {
@@ -36,7 +38,7 @@ public:
         process_.setArguments(args);
         // Its own process group, so that the compositor, its helpers and
         // its X server end together.
-        process_.setChildProcessModifier([] { setpgid(0, 0); });
+        process_.setChildProcessModifier(TiedToThisProcess(true));
         process_.setStandardOutputFile(runtime_.filePath("weston.out"));
         process_.setStandardErrorFile(runtime_.filePath("weston.out"), QIODevice::Append);
         process_.start();

@@ -12,6 +12,7 @@
 #include <QFontDialog>
 #include <QFontInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -114,6 +115,32 @@ constexpr NamedColor kClassicColors[] = {
     {clBlue, "Синий"},         {clFuchsia, "Фуксия"},  {clAqua, "Голубой"},    {clWhite, "Белый"},
 };
 
+// Qt's font dialog as the chooser inside ours. It would end itself on Esc
+// and on Enter in its lists, hiding only the chooser; what ends it ends
+// ours, the dialog the user sees. Enter elsewhere in it goes on to our
+// dialog's default button, as in any other of its controls.
+class FontChooser : public QFontDialog {
+public:
+    explicit FontChooser(QDialog* dialog) : QFontDialog(dialog), dialog_(dialog) {
+        setWindowFlags(Qt::Widget);
+        setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
+    }
+
+    void done(int result) override { dialog_->done(result); }
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+            e->ignore();
+            return;
+        }
+        QFontDialog::keyPressEvent(e);
+    }
+
+private:
+    QDialog* dialog_;
+};
+
 QIcon Swatch(TColor color) {
     QPixmap pm(24, 12);
     pm.fill(ToQColor(color));
@@ -138,10 +165,8 @@ bool FontDialog::Execute() {
     const QString drawnFamily = QFontInfo(font_.Font).family();
     shown.setFamily(drawnFamily);
     if (shown.pixelSize() > 0) shown.setPointSize(std::max(1, PixelsToPoints(shown.pixelSize())));
-    auto* faces = new QFontDialog(&dlg);
+    auto* faces = new FontChooser(&dlg);
     faces->setObjectName(QStringLiteral("faces"));
-    faces->setWindowFlags(Qt::Widget);
-    faces->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
     faces->setCurrentFont(shown);
     layout->addWidget(faces);
 
@@ -162,6 +187,9 @@ bool FontDialog::Execute() {
     layout->addLayout(colorRow);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+    // The chooser's own hidden OK is a default button, so the box would not
+    // make its OK one: Enter would do nothing.
+    buttons->button(QDialogButtonBox::Ok)->setDefault(true);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
     layout->addWidget(buttons);

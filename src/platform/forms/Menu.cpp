@@ -1,11 +1,15 @@
 #include "platform/forms/Menu.h"
 
 #include "platform/forms/Dispatch.h"
+#include "platform/forms/Keys.h"
 #include "platform/forms/Text.h"
 
 #include <QAction>
 #include <QIcon>
 #include <QMenu>
+#include <QRegion>
+#include <QScreen>
+#include <QShortcut>
 #include <QVariant>
 #include <QWidget>
 #include <algorithm>
@@ -13,19 +17,45 @@
 namespace orvo::forms {
 namespace {
 constexpr const char* kMenuProperty = "orvoPopupMenu";
+
+// The point of the window's part on its screen nearest that part's centre:
+// a shaped window (the control window) has holes at its centre, and a window
+// half off the screen has its centre out of sight.
+QPoint PlaceOn(const QWidget* window) {
+    QRegion shown = window->mask().isEmpty() ? QRegion(window->rect()) : window->mask();
+    shown.translate(window->mapToGlobal(QPoint(0, 0)));
+    if (const QScreen* screen = window->screen()) shown &= screen->geometry();
+    if (shown.isEmpty()) return window->mapToGlobal(window->rect().center());
+    const QPoint centre = shown.boundingRect().center();
+    QPoint best;
+    int bestDistance = -1;
+    for (const QRect& r : shown) {
+        const QPoint p(std::clamp(centre.x(), r.left(), r.right()), std::clamp(centre.y(), r.top(), r.bottom()));
+        const int distance = (p - centre).manhattanLength();
+        if (bestDistance < 0 || distance < bestDistance) {
+            best = p;
+            bestDistance = distance;
+        }
+    }
+    return best;
 }
+
+}  // namespace
 
 PopupMenu::PopupMenu(QObject* owner) : QObject(owner), menu_(std::make_unique<QMenu>()) {}
 
 PopupMenu::~PopupMenu() {
     for (auto& w : holders_)
         if (w && w->property(kMenuProperty).value<QObject*>() == this) w->setProperty(kMenuProperty, QVariant());
+    for (AttachedForm& attached : forms_) delete attached.menuKeys.data();
     // The items go with the menu as its children; an action being destroyed
     // leaves the forms it was added to.
     for (MenuItem* item : items_) item->menu_ = nullptr;
 }
 
 void PopupMenu::Popup(const QPoint& global) { menu_->popup(global); }
+
+void PopupMenu::PopupOn(QWidget* window) { Popup(PlaceOn(window)); }
 
 PopupMenu* PopupMenu::For(QWidget* w) {
     for (; w; w = w->parentWidget()) {
@@ -44,8 +74,11 @@ void PopupMenu::AttachHolder(QWidget* holder) {
 void PopupMenu::AttachForm(QWidget* form) {
     if (!form) return;
     AttachHolder(form);
-    if (std::find(forms_.begin(), forms_.end(), form) != forms_.end()) return;
-    forms_.emplace_back(form);
+    const auto attached = [form](const AttachedForm& a) { return a.form == form; };
+    if (std::find_if(forms_.begin(), forms_.end(), attached) != forms_.end()) return;
+    // Unbound in Detach or the destructor: the menu outlives none of its keys.
+    QShortcut* keys = BindKeys(form, ContextMenuKeys(), [this, form](QObject*) { PopupOn(form); });
+    forms_.push_back({form, keys});
     for (MenuItem* item : items_) item->ForEachAction([form](QAction* a) { form->addAction(a); });
 }
 
@@ -53,10 +86,12 @@ void PopupMenu::Detach(QWidget* widget) {
     if (!widget) return;
     if (widget->property(kMenuProperty).value<QObject*>() == this) widget->setProperty(kMenuProperty, QVariant());
     holders_.erase(std::remove(holders_.begin(), holders_.end(), widget), holders_.end());
-    if (std::find(forms_.begin(), forms_.end(), widget) != forms_.end()) {
-        for (MenuItem* item : items_) item->ForEachAction([widget](QAction* a) { widget->removeAction(a); });
-        forms_.erase(std::remove(forms_.begin(), forms_.end(), widget), forms_.end());
-    }
+    const auto attached = [widget](const AttachedForm& a) { return a.form == widget; };
+    const auto found = std::find_if(forms_.begin(), forms_.end(), attached);
+    if (found == forms_.end()) return;
+    delete found->menuKeys.data();
+    for (MenuItem* item : items_) item->ForEachAction([widget](QAction* a) { widget->removeAction(a); });
+    forms_.erase(found);
 }
 
 void PopupMenu::Append(MenuItem* item) {
@@ -67,8 +102,8 @@ void PopupMenu::Append(MenuItem* item) {
 
 // Key combinations act where the action is added: the attached forms.
 void PopupMenu::Register(QAction* action) {
-    for (auto& form : forms_)
-        if (form) form->addAction(action);
+    for (auto& attached : forms_)
+        if (attached.form) attached.form->addAction(action);
 }
 
 MenuItem::MenuItem(PopupMenu* menu) : QObject(menu), menu_(menu) {

@@ -1,8 +1,8 @@
 #pragma once
 // One popup menu object may be attached to several windows: each opens it on
-// a right-button release, and its key combinations act while one of those
-// windows is the active one. An item changed is changed everywhere, since it
-// is one object.
+// a right-button release and on the platform's context-menu keys, and its
+// key combinations act while one of those windows is the active one. An
+// item changed is changed everywhere, since it is one object.
 #include "platform/forms/Events.h"
 
 #include <QKeySequence>
@@ -17,6 +17,7 @@
 
 class QAction;
 class QMenu;
+class QShortcut;
 class QWidget;
 
 namespace orvo::forms {
@@ -35,9 +36,13 @@ public:
     // Opens the menu at a point on the screen; returns at once.
     void Popup(const QPoint& global);
     void Popup(int x, int y) { Popup(QPoint(x, y)); }
+    // Opens the menu on a window, as asked from the keyboard: the pointer
+    // may be anywhere, so at the point of the window's shown part nearest
+    // its centre.
+    void PopupOn(QWidget* window);
 
     // A window whose right-button releases open the menu and in which its
-    // key combinations act while it is active.
+    // key combinations and the context-menu keys act while it is active.
     void AttachForm(QWidget* form);
     // A control whose right-button releases open the menu.
     void AttachHolder(QWidget* holder);
@@ -58,7 +63,11 @@ private:
     std::unique_ptr<QMenu> menu_;
     std::vector<MenuItem*> items_;
     std::vector<QPointer<QWidget>> holders_;
-    std::vector<QPointer<QWidget>> forms_;
+    struct AttachedForm {
+        QPointer<QWidget> form;
+        QPointer<QShortcut> menuKeys;
+    };
+    std::vector<AttachedForm> forms_;
 };
 
 class MenuItem : public QObject {

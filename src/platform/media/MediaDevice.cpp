@@ -431,6 +431,15 @@ void MediaDevice::SetEngineOptionsForTest(std::vector<std::pair<std::string, std
     testEngineOptions_ = std::move(options);
 }
 
+std::string MediaDevice::EnginePropertyForTest(const char* name) const {
+    char* value = nullptr;
+    if (!core_ || mpv_get_property(core_, name, MPV_FORMAT_STRING, &value) < 0 || !value)
+        return {};
+    std::string copy(value);
+    mpv_free(value);
+    return copy;
+}
+
 bool MediaDevice::EngineIdle() const {
     if (!core_)
         return true;

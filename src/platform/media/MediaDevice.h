@@ -120,6 +120,9 @@ public:
     // the first open): for tests that make the engine do what the device
     // never lets it do.
     void SetEngineOptionsForTest(std::vector<std::pair<std::string, std::string>> options);
+    // An engine property as text, read from the engine ("" where it has
+    // none): for tests that check what the device handed the engine.
+    std::string EnginePropertyForTest(const char* name) const;
     // Positions per second: the open file's frame rate where positions count
     // frames, 1000 where they count milliseconds (and with nothing open).
     double UnitsPerSecond() const { return unitsPerSecond_; }

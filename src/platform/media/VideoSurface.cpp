@@ -42,6 +42,20 @@ void DropTopLevelProperties(std::uint32_t window) {
     xcb_flush(c);
 }
 
+// Qt takes each native window it makes inside a form for a window of its
+// own until it has its parent, so one made while a modal dialog is up is
+// marked as blocked by the dialog. At the dialog's end Qt frees the windows
+// of their own it had marked, and the windows inside each: a form whose
+// window was made after the dialog came is not among them, and its picture
+// and panel would stay blocked for the rest of the run, every click on them
+// dropped. Judging the form now, as its windows were (Qt judges a window
+// whenever its transient parent is set, here to what it was), makes the
+// dialog's end free them with it; with no dialog up it changes nothing.
+void JudgeLikeItsWindows(QWidget* form) {
+    if (QWindow* window = form->windowHandle())
+        window->setTransientParent(window->transientParent());
+}
+
 }  // namespace
 
 VideoSurface::VideoSurface(QWidget* parent) : QWidget(parent) {
@@ -65,9 +79,11 @@ void VideoSurface::UseDirectOutput(std::shared_ptr<const DirectState> state) {
 std::uint32_t VideoSurface::NativeWindow() {
     const bool created = testAttribute(Qt::WA_WState_Created);
     const auto id = std::uint32_t(winId());
-    if (!created)
+    if (!created) {
         for (QWidget* w = this; w && !w->isWindow(); w = w->parentWidget())
             DropTopLevelProperties(std::uint32_t(w->internalWinId()));
+        JudgeLikeItsWindows(window());
+    }
     // A native window takes the clicks itself unless it is made
     // transparent for input on the X server too.
     if (QWindow* window = windowHandle())

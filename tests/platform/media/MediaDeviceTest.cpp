@@ -30,6 +30,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -307,6 +308,53 @@ TEST_F(MediaDeviceTest, DeepAndFullChromaHevcSeeksAndPlays) {
         device_.Stop();
         EXPECT_EQ(device_.LastError(), "");
     }
+}
+
+// What the device hands the engine for a deep picture above PAL size: the
+// decoder gives the file's own depth, the filters cut it to 8 bits in the
+// same chroma layout, and an 8-bit picture passes untouched.
+TEST_F(MediaDeviceTest, DeepPicturesReachTheRendererAsEightBitsInTheirOwnChroma) {
+    struct Case {
+        const char* file;
+        const char* decoded;
+        const char* shown;
+    };
+    for (const Case& c : {Case{"hevc10-420.mkv", "yuv420p10", "yuv420p"}, Case{"hevc10-422.mkv", "yuv422p10", "yuv422p"},
+                          Case{"hevc-444.mkv", "yuv444p", "yuv444p"}}) {
+        SCOPED_TRACE(c.file);
+        OpenFile(Clip(std::string("formats/") + c.file));
+        ASSERT_TRUE(device_.IsOpen());
+        // The engine's own spelling of the list it took.
+        EXPECT_TRUE(device_.EnginePropertyForTest("vf").starts_with("@depth:lavfi="))
+            << "the engine refused the filters, or was given none: " << device_.EnginePropertyForTest("vf");
+        ASSERT_TRUE(WaitUntil([&] { return !device_.EnginePropertyForTest("video-out-params/pixelformat").empty(); }))
+            << "no picture reached the renderer";
+        EXPECT_EQ(device_.EnginePropertyForTest("video-dec-params/pixelformat"), c.decoded);
+        EXPECT_EQ(device_.EnginePropertyForTest("video-out-params/pixelformat"), c.shown);
+    }
+}
+
+// The decoder's threads come from the cores the process may run on, asked
+// at each open: pinned to one core, a 1080p file that takes two threads on
+// more cores gets one.
+TEST_F(MediaDeviceTest, DecoderThreadsFollowTheCoresTheProcessMayUseAtEachOpen) {
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    if (CPU_COUNT(&all) < 2) GTEST_SKIP() << "the process may use one core only; nothing to narrow";
+    OpenFile(Clip("fit-1920x1080.avi"));
+    EXPECT_EQ(device_.EnginePropertyForTest("vd-lavc-threads"), "2");
+
+    int first = 0;
+    while (!CPU_ISSET(first, &all)) ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    // The opening thread's affinity is what the device reads; given back at once.
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    OpenFile(Clip("fit-1920x1080.avi"));
+    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+    EXPECT_EQ(device_.EnginePropertyForTest("vd-lavc-threads"), "1");
+    EXPECT_TRUE(WaitShown(0)) << "shows " << Shown();
 }
 
 TEST_F(MediaDeviceTest, ASeekWhilePlayingEndsPlaybackOnThatFrame) {
