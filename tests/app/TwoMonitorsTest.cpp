@@ -62,13 +62,6 @@ QString Text(const QRect& r) {
     return QStringLiteral("%1x%2+%3+%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
 }
 
-// Puts a window's top-left corner at a point of a monitor, given in the
-// monitor's own pixels, as a user who moved it there would have it.
-void MoveOnto(QWidget* w, const QRect& monitor, QPoint offset) {
-    const qreal ratio = RatioOn(monitor);
-    w->move(monitor.topLeft() + QPoint(qRound(offset.x() / ratio), qRound(offset.y() / ratio)));
-}
-
 // A point of the X server in the layout's pixels: the monitors' corners are
 // the same in both, their insides scaled.
 QPoint Logical(QPoint device) {
@@ -97,17 +90,30 @@ bool WaitSettled(QWidget* w, const std::function<bool(const QRect&)>& where) {
     });
 }
 
+// Puts a window's top-left corner at a point of a monitor, given in the
+// monitor's own pixels, as a user who moved it there with the window
+// manager would: the program hears of it from the X server. Like the user,
+// the move waits until the window stands where the program put it.
+void MoveOnto(QWidget* w, const QRect& monitor, QPoint offset) {
+    ASSERT_TRUE(WaitSettled(w, [](const QRect&) { return true; })) << "the window never settled";
+    const QPoint to = monitor.topLeft() + offset;
+    ASSERT_EQ(XDo({"windowmove", "--sync", QString::number(w->winId()), QString::number(to.x()), QString::number(to.y())}),
+              0);
+}
+
 bool WaitWindowAt(QWidget* w, const QRect& device, const char* what) {
     const bool at = WaitSettled(w, [&](const QRect&) { return DeviceRect(w) == device; });
     if (!at) ADD_FAILURE() << what << " at " << Text(DeviceRect(w)).toStdString() << ", not "
-                           << Text(device).toStdString();
+                           << Text(device).toStdString() << "; the program has it at "
+                           << Text(w->frameGeometry()).toStdString();
     return at;
 }
 
 bool WaitWindowOn(QWidget* w, const QRect& monitor, const char* what) {
     const bool on = WaitSettled(w, [&](const QRect& frame) { return monitor.contains(frame); });
     if (!on) ADD_FAILURE() << what << " at " << Text(FrameDeviceRect(w)).toStdString() << ", not wholly on "
-                           << Text(monitor).toStdString();
+                           << Text(monitor).toStdString() << "; the program has it at "
+                           << Text(w->frameGeometry()).toStdString();
     return on;
 }
 

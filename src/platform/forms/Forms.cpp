@@ -238,6 +238,7 @@ Form::Form(FormStyle style) : QWidget(nullptr), style_(style) {
     else
         setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setMouseTracking(true);
+    ratio_ = devicePixelRatioF();
     AllForms().push_back(this);
     FormMouseRules::Install();
     MonitorWatch::Install();
@@ -271,10 +272,15 @@ void Form::SetBounds(int left, int top, int width, int height) {
         (style_ != FormStyle::ToolWindow || minimumSize() == maximumSize()))
         return;
     move(left, top);
+    laidOut_ = QSize(width, height);
+    ResizeTo(laidOut_);
+}
+
+void Form::ResizeTo(QSize size) {
     if (style_ == FormStyle::ToolWindow)
-        setFixedSize(width, height);
+        setFixedSize(size);
     else
-        resize(width, height);
+        resize(size);
 }
 
 TColor Form::Color() const { return detail::Background(this); }
@@ -481,10 +487,30 @@ void Form::FitNativeChildren() {
     }
 }
 
+// Moved onto a monitor of another scale from outside (a window manager's
+// move), the window keeps its pixels on the X server and Qt counts them at
+// the new scale: the form would shrink or grow. It gets back its size in
+// the layout's pixels once Qt has heard of the move.
+void Form::KeepSizeAtNewScale() {
+    const qreal ratio = devicePixelRatioF();
+    if (ratio == ratio_ || laidOut_.isEmpty()) {
+        ratio_ = ratio;
+        return;
+    }
+    ratio_ = ratio;
+    QPointer<Form> self = this;
+    QMetaObject::invokeMethod(this, [self] {
+        if (!self || self->laidOut_.isEmpty()) return;
+        if (self->size() != self->laidOut_) self->ResizeTo(self->laidOut_);
+        detail::SetNativeSize(self, DeviceSize(self->laidOut_, self->devicePixelRatioF()));
+    }, Qt::QueuedConnection);
+}
+
 bool Form::event(QEvent* e) {
     if (e->type() == QEvent::ScreenChangeInternal) {
         ApplyShape();
         FitNativeChildren();
+        KeepSizeAtNewScale();
     }
     return QWidget::event(e);
 }

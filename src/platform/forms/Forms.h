@@ -160,6 +160,8 @@ private:
     void PlaceOnShow();
     void ApplyShape();
     void FitNativeChildren();
+    void KeepSizeAtNewScale();
+    void ResizeTo(QSize size);
     void Showing();
     void Exposed();
     void Mapped();
@@ -180,6 +182,9 @@ private:
     std::uint64_t focusedAt_ = 0;
     DropFilesEvent onDropFiles_;
     WindowShape shape_;
+    // The size the layout last gave the form, and the scale it was seen at.
+    QSize laidOut_;
+    qreal ratio_ = 0;
 };
 
 }  // namespace orvo::forms
