@@ -23,6 +23,11 @@
 #                  rounds, in playback as "before" and in start-up, with and
 #                  without the file: an A/B beside the peers (BENCH_ROWS=" "
 #                  with it times start-up alone)
+#   BENCH_REST_ROUNDS  rounds of the rest rows (default 3; 0 leaves them out):
+#                  paused, stopped after play, stopped at the end of the media,
+#                  no file, and playing, each player on a private Xvfb, CPU and
+#                  wakeups a second of the whole tree
+#   BENCH_REST_SECONDS  how long each rest row is measured (default 10)
 #   BENCH_PERF     1: also sample orvo with perf over the same seconds and print
 #                  where its time goes; perf costs CPU of its own, so the
 #                  ratios of such a run are not figures
@@ -173,6 +178,7 @@ for row in $row_names; do
   esac
   case "$row" in
     1080p60-*|2160-*) row_players[$row]=$sizes_players ;;
+    *) [ -n "$before" ] && row_players[$row]="${row_players[$row]} before" ;;
   esac
 done
 
@@ -412,6 +418,111 @@ for row in $row_names; do
   done
   stop_x
 done
+
+# ---- At rest: paused, stopped after play, stopped at the end, no file, and
+# playing for the cost of a frame. Wakeups are the context switches of every
+# thread of the tree, voluntary and not, from /proc/*/task/*/status.
+rest_rounds=${BENCH_REST_ROUNDS:-3}
+rest_seconds=${BENCH_REST_SECONDS:-10}
+tree_wakeups() { # PID -> SWITCHES THREADS
+  local p
+  for p in $(tree_pids "$1"); do cat /proc/"$p"/task/*/status 2>/dev/null; done |
+    awk '/^voluntary_ctxt_switches|^nonvoluntary_ctxt_switches/ { n += $2 } /^Pid:/ { t++ } END { print n + 0, t + 0 }'
+}
+# A clip that ends 2 s in: the end is reached before the count starts.
+end_clip=$work/end640.avi
+ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "testsrc2=s=640x480:r=25:d=2" \
+  -an -c:v mpeg4 -q:v 4 -f avi "$end_clip" || exit 1
+rest_argv() { # PLAYER STATE
+  local file=$clip mpv="env HOME=$work/mpv-home mpv --no-config --no-audio --really-quiet --vo=x11 --keep-open=yes"
+  local vlc="env HOME=$work/vlc-home ${as_user[*]} cvlc --no-audio --vout=xcb_x11"
+  [ "$2" = end ] && file=$end_clip
+  [ "$2" = nofile ] && file=""
+  case "$1:$2" in
+    orvo:*) echo "env HOME=$work/orvo-home $orvo $file" ;;
+    before:*) echo "env HOME=$work/orvo-home $before $file" ;;
+    # The peers have no stop that keeps the file: they stand paused.
+    mpv:paused|mpv:stopped) echo "$mpv --pause $file" ;;
+    mpv:nofile) echo "$mpv --idle --force-window" ;;
+    mpv:*) echo "$mpv $file" ;;
+    vlc:paused|vlc:stopped) echo "$vlc --start-paused $file" ;;
+    vlc:*) echo "$vlc $file" ;;
+  esac
+}
+# orvo pauses and stops by its own keys, pressed in its video window through
+# the X server, 2 s into playback.
+rest_act() { # PLAYER STATE
+  local key w
+  case "$1:$2" in
+    orvo:paused|before:paused) key=ctrl+p ;;
+    orvo:stopped|before:stopped) key=ctrl+r ;;
+    *) return 0 ;;
+  esac
+  w=$(timeout 5 xdotool search --sync --onlyvisible --name '^Просмотр' 2>/dev/null | head -1)
+  [ -n "$w" ] || { echo "run-players: no video window to press $key in" >&2; return 1; }
+  xdotool windowfocus --sync "$w" key --clearmodifiers "$key"
+}
+rest_once() { # PLAYER STATE ROUND
+  local pid t0 c0 c1 w0 w1 first=$((2 + 4)) log="$work/rest.$1.$2.$3.log"
+  [ "$2" = playing ] && first=$from
+  t0=$(now_ns)
+  $(rest_argv "$1" "$2") >"$log" 2>&1 &
+  pid=$!
+  sleep_until $((t0 + 2000000000))
+  rest_act "$1" "$2" || { stop "$pid"; return 1; }
+  sleep_until $((t0 + first * 1000000000))
+  c0=$(tree_ticks "$pid"); w0=$(tree_wakeups "$pid")
+  sleep_until $((t0 + (first + rest_seconds) * 1000000000))
+  c1=$(tree_ticks "$pid"); w1=$(tree_wakeups "$pid")
+  if ! kill -0 "$pid" 2>/dev/null; then
+    echo "rest $2, $1 round $3: the player exited early" >&2
+    wait "$pid" 2>/dev/null
+    return 1
+  fi
+  stop "$pid"
+  echo "$2 $1 $3 $c0 $c1 $w0 $w1" | awk -v t="$tck" -v s="$rest_seconds" \
+    '{ print $1, $2, $3, 100 * ($5 - $4) / t / s, ($8 - $6) / s, $9 }' >>"$work/rest.txt"
+}
+: >"$work/rest.txt"
+rest_players="orvo mpv vlc"
+[ -n "$before" ] && rest_players="$rest_players before"
+if [ "$rest_rounds" -gt 0 ]; then
+  start_x 1280x800 no-wm || exit 1
+  for state in paused stopped end nofile playing; do
+    for r in $(seq "$rest_rounds"); do
+      for p in $rest_players; do rest_once "$p" "$state" "$r" || true; done
+    done
+    echo "  rest $state: done" >&2
+  done
+  stop_x
+  awk -v players="$rest_players" -v s="$rest_seconds" -v rounds="$rest_rounds" '
+    function median(a, n,   i, j, t) {
+      for (i = 2; i <= n; i++) { t = a[i]; for (j = i - 1; j >= 1 && a[j] > t; j--) a[j + 1] = a[j]; a[j + 1] = t }
+      return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+    }
+    function cell(st, p, col, fmt,   n, i, a) {
+      n = 0
+      for (i = 1; i <= rows; i++) if (S[i] == st && P[i] == p) a[++n] = v[i, col]
+      if (!n) return "n/a"
+      return sprintf(fmt " (" fmt "-" fmt ")", median(a, n), a[1], a[n])
+    }
+    { rows++; S[rows] = $1; P[rows] = $2; v[rows, 1] = $4; v[rows, 2] = $5; v[rows, 3] = $6; v[rows, 4] = $5 / 25 }
+    END {
+      printf "\nAt rest, %s s counted after 6 s (paused and stopped by the key 2 s in; the end of a 2 s clip), %d rounds; playing: seconds 3-%d of the 25 fps clip\n", s, rounds, 3 + s
+      printf "(CPU %% of a core of the whole tree, wakeups a second of all its threads, threads; median (min-max); the peers stand paused for stopped)\n"
+      np = split(players, Q, " ")
+      printf "%-9s", "state"; for (k = 1; k <= np; k++) printf " | %-36s", Q[k] " CPU %, wakeups/s, threads"; printf "\n"
+      ns = split("paused stopped end nofile playing", T, " ")
+      for (j = 1; j <= ns; j++) {
+        printf "%-9s", T[j]
+        for (k = 1; k <= np; k++) printf " | %-36s", cell(T[j], Q[k], 1, "%.2f") ", " cell(T[j], Q[k], 2, "%.1f") ", " cell(T[j], Q[k], 3, "%.0f")
+        printf "\n"
+      }
+      printf "%-9s", "per frame"
+      for (k = 1; k <= np; k++) printf " | %-36s", "wakeups a frame " cell("playing", Q[k], 4, "%.2f")
+      printf "\n"
+    }' "$work/rest.txt"
+fi
 
 : >"$work/start.txt"
 if [ "$starts" -gt 0 ]; then

@@ -1,9 +1,11 @@
 #include "Orvo/Orvo.h"
 
 #include "platform/forms/Accessible.h"
+#include "platform/forms/Dispatch.h"
 
 #include <cctype>
 #include <cstring>
+#include <exception>
 
 #include "Display/Display.h"
 #include "Orvo/CueTiming.h"
@@ -64,6 +66,19 @@ private:
     const TForm1* form_;
 };
 
+// Rests the tick once the handler is done, unless it raised.
+class TickRest {
+public:
+    explicit TickRest(TForm1* form) : form_(form) {}
+    ~TickRest() {
+        if (std::uncaught_exceptions() == exceptions_) form_->RestTickIfStill();
+    }
+
+private:
+    TForm1* form_;
+    const int exceptions_ = std::uncaught_exceptions();
+};
+
 }  // namespace
 
 TForm1::TForm1() : Form(FormStyle::Borderless) {
@@ -82,6 +97,9 @@ TForm1::TForm1() : Form(FormStyle::Borderless) {
     Timer1->SetInterval(100);
     Timer1->SetEnabled(false);
     Timer1->OnTimer = [this](QObject* s) { Timer1Timer(s); };
+    // The engine's own changes (the end reached, the length known) are for
+    // the tick to show.
+    connect(MediaPlayer1, &orvo::MediaDevice::EngineChanged, this, [this] { Timer1->Wake(); });
 
     OnCreate = [this](QObject* s) { FormCreate(s); };
     // A close asked from outside ends the program, as the close picture does.
@@ -308,6 +326,7 @@ void TForm1::PlayFrom(QObject* Sender, int position) {
 
 void TForm1::Timer1Timer(QObject*) {
     const PlayingChange change(this);
+    const TickRest rest(this);
     if (MediaLength == 0) return;
     // After a failed open there is no device to ask: the tick waits quietly
     // for the next good open.
@@ -319,6 +338,25 @@ void TForm1::Timer1Timer(QObject*) {
     orvo::forms::NotifyValueChanged(Shape1, position);
     if (position == MediaLength) SpeedButton4Click(Timer1);
     CueStep(position);
+}
+
+TForm1::TickShown TForm1::Shown() const {
+    return {Label1->Caption(), Label2->Caption(), Shape2->Left(), CueIndex};
+}
+
+// A tick that showed what the one before it showed, with nothing it reads
+// changing by itself, would be followed by the same tick again and again:
+// the device does not play (nor seeks), and no error box holds back a cue's
+// report. Every command, input and window change wakes the timer (Rest), and
+// so do the engine's own changes; a tick that raised rests not.
+void TForm1::RestTickIfStill() {
+    const TickShown shown = Shown();
+    const bool same = shown == lastTick_;
+    lastTick_ = shown;
+    const orvo::MediaMode mode = MediaPlayer1->Mode();
+    if (TickRests && same && mode != orvo::MediaMode::Playing && mode != orvo::MediaMode::Seeking &&
+        ErrorBoxesUp() == 0)
+        Timer1->Rest();
 }
 
 bool TForm1::PicturePlaying() const {

@@ -67,6 +67,13 @@ public:
     bool PicturePlaying() const;
     std::function<void()> OnPlayingChange;
 
+    // The tick rests while a tick would show just what the last one showed
+    // (see RestTickIfStill); false keeps it running in every state, the
+    // reference the tests hold the rest against.
+    bool TickRests = true;
+    // After every tick, also one that returned early.
+    void RestTickIfStill();
+
     void FormCreate(QObject* Sender);
     void SpeedButton1Click(QObject* Sender);
     void OpenDialog1CanClose(QObject* Sender, bool& CanClose);
@@ -93,8 +100,18 @@ public:
     void FormDropFiles(QObject* Sender, const std::vector<std::string>& Paths);
 
 private:
+    // What a tick shows that the next one could show otherwise: the readout,
+    // the thumb, the status word (the stop at the end) and the cue index.
+    struct TickShown {
+        std::string readout, status;
+        int thumb = 0, cue = 0;
+        bool operator==(const TickShown&) const = default;
+    };
     void LayOut();
     void NameControls();
+    TickShown Shown() const;
+
+    TickShown lastTick_;
 };
 
 extern TForm1* Form1;

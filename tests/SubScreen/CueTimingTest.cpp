@@ -55,6 +55,7 @@ struct TickRecord {
 
 // Records what every real tick left on screen, until done says so.
 std::vector<TickRecord> RecordTicks(const std::function<bool(const std::vector<TickRecord>&)>& done) {
+    const TickKeptRunning running;
     std::vector<TickRecord> ticks;
     const auto tick = Form1->Timer1->OnTimer;
     Form1->Timer1->OnTimer = [&](QObject* s) {

@@ -39,6 +39,22 @@ inline bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 20
     return QTest::qWaitFor(condition, timeoutMs);
 }
 
+// The tick running as it does when it never rests, while a test counts its
+// ticks: what they show is what a resting tick must have shown already.
+class TickKeptRunning {
+public:
+    TickKeptRunning() : rests_(Form1->TickRests) {
+        Form1->TickRests = false;
+        Form1->Timer1->Wake();
+    }
+    ~TickKeptRunning() { Form1->TickRests = rests_; }
+    TickKeptRunning(const TickKeptRunning&) = delete;
+    TickKeptRunning& operator=(const TickKeptRunning&) = delete;
+
+private:
+    bool rests_;
+};
+
 // Lets the real tick run n more times.
 inline void WaitTicks(int n) {
     int ticks = 0;
@@ -47,6 +63,7 @@ inline void WaitTicks(int n) {
         ++ticks;
         tick(s);
     };
+    const TickKeptRunning running;
     EXPECT_TRUE(WaitUntil([&] { return ticks >= n; }));
     Form1->Timer1->OnTimer = tick;
 }

@@ -2,6 +2,7 @@
 
 #include "common/Errors.h"
 #include "platform/forms/Text.h"
+#include "platform/forms/Timer.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -43,6 +44,7 @@ void SetErrorDisplayForTesting(ErrorDisplay display) { g_testDisplay = std::move
 
 bool Dispatch(const std::function<void()>& handler, DispatchSource source) {
     if (!handler) return true;
+    if (source == DispatchSource::Window) WakeRestingTimers();
     try {
         handler();
         return true;

@@ -13,6 +13,7 @@ namespace orvo::forms {
 enum class DispatchSource { Window, Timer };
 
 // Runs handler; returns false when it raised (the error has been shown).
+// A window's handler first wakes the resting timers (Timer::Rest).
 bool Dispatch(const std::function<void()>& handler, DispatchSource source = DispatchSource::Window);
 
 // The error display: a stop-icon box with OK, captioned with the

@@ -8,20 +8,18 @@
 // other handler runs in the middle of one. Position and length are cached
 // values, cheap enough for a 100 ms tick.
 #include "common/Errors.h"
-#include "platform/media/EnginePreparation.h"
+#include "platform/media/EngineCore.h"
+#include "platform/media/SurfacePlacement.h"
 
 #include <QObject>
-#include <QPointer>
 
-#include <atomic>
 #include <cstdint>
-#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-struct mpv_handle;
 struct mpv_event;
 class QWidget;
 
@@ -37,22 +35,12 @@ public:
 
 enum class MediaMode { NotReady, Stopped, Playing, Paused, Seeking, Open };
 
-// Right and Bottom carry the width and the height, as the device takes them.
-struct DisplayRect {
-    int Left = 0, Top = 0, Right = 0, Bottom = 0;
-};
-
 enum class TimeFormat { Milliseconds, Frames };
 
 class MediaDevice : public QObject {
     Q_OBJECT
 public:
-    // No member initialisers, so that "= {}" below compiles inside the
-    // class; {} gives false.
-    struct Options {
-        bool NullAudio;  // no sound output at all (tests)
-        bool operator==(const Options&) const = default;
-    };
+    using Options = EngineSettings;  // {} gives the default device
 
     // Loads the engine and makes a core with these options before any open
     // (EnginePreparation): at once when a file waits to be opened, at idle
@@ -60,11 +48,8 @@ public:
     // takes that core; a device with other options makes its own, and the
     // prepared one is destroyed. GUI thread, before the first open.
     static void PrepareEngine(Options options, EnginePriority priority);
-    // What became of the preparation (for tests and measurements): none was
-    // made; it waits to be taken; an open took its core; an open of other
-    // options left it unused; or it had no core to give (stopped while still
-    // loading, or refused by the engine), and the open made its own.
-    enum class Prepared { None, Waiting, Adopted, Unused, Missed };
+    // What became of the preparation (for tests and measurements).
+    using Prepared = PreparedCore;
     static Prepared PreparedEngine();
     // The preparation has finished (a core made, or none could be), and
     // loaded the library at idle priority.
@@ -131,48 +116,39 @@ public:
     double Volume() const;
     void SetVolume(double volume);
 
+signals:
+    // The engine changed by itself what the device reports: the end
+    // reached, the length known, the file dropped.
+    void EngineChanged();
+
 private:
     enum Observed : std::uint64_t { kEofReached = 1, kFrameCount, kDuration, kIdleActive, kPreloadedHook };
 
+    mpv_handle* Core() const { return engine_.Handle(); }
     void RequireOpen() const;
     void EnsureCore(const std::string& path);
     void DestroyCore();
     void StopEngine();
     std::string PlayingPath() const;
-    void OnWakeup();
-    void DrainEvents();
     void HandleEvent(const mpv_event& event);
-    // Handles events until done(event) is true or the time is up.
-    bool WaitFor(double seconds, const std::function<bool(const mpv_event&)>& done);
     void ReadLengthAndUnit();
-    // The file's decoder options; true where its deep pictures are to be
-    // cut to 8 bits before the screen.
-    bool ChooseDecoderThreads();
-    // The filter that turns the file's pictures upright, or null.
-    const char* TurnPictureUpright() const;
-    void SetPictureFilters(bool cutDepth, const char* turn);
     int ToUnits(double seconds) const;
     void RefreshTimeFromEngine();
     bool SeekTo(int position);
     void Record(const std::string& command, int error);
     void ResetFileState();
-    void ShowLatestFrame();
     void CountEngineDrops();
     void NotePauseSent(bool paused);
     static bool FrameReportWanted();
     void PlaceSurface();
-    void AttachSurfaceWindow();
 
     Options options_;
     std::vector<std::pair<std::string, std::string>> testEngineOptions_;
     std::string fileName_;
 
-    mpv_handle* core_ = nullptr;
+    EngineCore engine_;
     std::unique_ptr<MpvRenderer> renderer_;
-    std::atomic<bool> wakeupPosted_{false};
-
-    QPointer<QWidget> display_;
-    QPointer<VideoSurface> surface_;
+    SurfacePlacement surface_;
 
     bool open_ = false;
     std::int64_t entryId_ = -1;  // the engine's playlist entry of the open file

@@ -25,6 +25,7 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <algorithm>
 #include <vector>
 
 #include <arpa/inet.h>
@@ -407,6 +408,19 @@ TEST_P(PlayToEndTest, ReadsExactlyTheLengthAtTheEndAndThePlayAfterStartsAtZero) 
     const int shown = Shown();
     EXPECT_GE(shown, 0);
     EXPECT_LT(shown, n - 10);
+}
+
+// The end reached with nobody asking for the position: the device says so
+// itself, for a reader that rests until something changes.
+TEST_P(PlayToEndTest, TheDeviceTellsOfTheEndItReachesByItself) {
+    OpenFile(Clip(GetParam()));
+    std::vector<MediaMode> told;
+    QObject::connect(&device_, &MediaDevice::EngineChanged, &device_, [&] { told.push_back(device_.Mode()); });
+    device_.Play();
+    ASSERT_TRUE(WaitUntil([&] { return device_.Mode() == MediaMode::Stopped; }));
+    EXPECT_NE(std::find(told.begin(), told.end(), MediaMode::Stopped), told.end())
+        << "the device stopped at the end without a word";
+    EXPECT_EQ(device_.CachedPosition(), device_.Length());
 }
 
 INSTANTIATE_TEST_SUITE_P(Clips, PlayToEndTest, ::testing::Values("video-only.avi", "clip320.mpg"),
