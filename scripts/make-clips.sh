@@ -22,7 +22,7 @@ rm -f "$out/.stamp"
 
 FPS=25
 
-ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
+source "$(dirname "$0")/encode.sh"
 
 # The bars are drawn one pixel each and scaled up without filtering: the same
 # picture as evaluating the rule on every pixel, in a fraction of the time.
@@ -54,14 +54,23 @@ avi() { # NAME SIZE SECONDS AUDIO(mp3|none)
 }
 
 mpg() { # NAME SIZE SECONDS
-  # The program stream's duration comes from the last time stamp in the file;
-  # ending on a closed GOP with a keyframe makes that the last frame's, so the
-  # length is exact while B-frames remain everywhere else. The sound starts
-  # one frame late so that position 0 is the first picture.
+  # The program stream's duration comes from the last time stamp in the file,
+  # and a packet carries the time stamp of the first frame starting in it
+  # only. The file ends on a closed GOP with a keyframe, and packets smaller
+  # than the frames give nearly every frame a time stamp of its own: then the
+  # last one is the last frame's and the length is exact, while B-frames
+  # remain everywhere else. Since that rests on how the frames fall into
+  # packets, the length is checked. The sound starts one frame late so that
+  # position 0 is the first picture.
   local last; last=$(awk "BEGIN { print $3 - 1 / $FPS }")
   ff -f lavfi -i "$(bars "$2" "$3")" -itsoffset 0.04 -f lavfi -i "$(tone "$3")" \
      -c:v mpeg1video -bf 2 "${GOP[@]}" -flags +cgop -force_key_frames "$last" -q:v 4 \
-     -c:a mp2 -b:a 128k -f mpeg "$out/.tmp-$1"
+     -c:a mp2 -b:a 128k -packetsize 128 -f mpeg "$out/.tmp-$1"
+  local length; length=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$out/.tmp-$1")
+  if ! awk -v got="$length" -v want="$3" 'BEGIN { exit !(got == want) }'; then
+    echo "make-clips: $1 lasts $length s, not $3 s" >&2
+    return 1
+  fi
   publish "$1"
 }
 
@@ -129,7 +138,7 @@ sound vorbis.ogg -c:a libvorbis -f ogg & pids+=($!)
 # rest as they are.
 deep() { # NAME PIXEL-FORMAT
   ff -f lavfi -i "$(bars 800x600 1),format=$2" -c:v libx265 -preset ultrafast \
-     -x265-params log-level=error "${GOP[@]}" -f matroska "$out/formats/.tmp-$1"
+     -x265-params "$X265_PARAMS" "${GOP[@]}" -f matroska "$out/formats/.tmp-$1"
   mv -f "$out/formats/.tmp-$1" "$out/formats/$1"
 }
 deep hevc10-420.mkv yuv420p10le & pids+=($!)

@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # Makes the demo a newcomer sees first: a 20 s clip with sound and a Russian
-# subtitle file for it (frame numbers at 25 frames per second).
+# subtitle file for it (frame numbers at 25 frames per second), and touches
+# OUTDIR/.stamp last. A demo already made by this script as it stands is kept.
 # Usage: make-demo.sh OUTDIR
 set -euo pipefail
 [ $# -eq 1 ] || { echo "usage: $0 OUTDIR" >&2; exit 2; }
 mkdir -p "$1"
 out=$(cd "$1" && pwd)
-[ -s "$out/demo.avi" ] && [ -s "$out/demo.sub" ] && exit 0
+here=$(dirname "$0")
+stamp=$out/.stamp
+[ "$stamp" -nt "$0" ] && [ "$stamp" -nt "$here/encode.sh" ] && exit 0
+rm -f "$stamp"
 
-ffmpeg -nostdin -hide_banner -loglevel error -y \
-  -f lavfi -i "testsrc2=s=640x360:r=25:d=20" \
+source "$here/encode.sh"
+ff -f lavfi -i "testsrc2=s=640x360:r=25:d=20" \
   -f lavfi -i "sine=f=330:beep_factor=4:sample_rate=44100:d=20" \
   -c:v mpeg4 -q:v 3 -g 25 -c:a libmp3lame -b:a 96k -avoid_negative_ts disabled \
   -f avi "$out/.demo.avi"
@@ -23,3 +27,4 @@ cat >"$out/.demo.sub" <<'SUB'
 {435}{495}Субтитры загружаются|через меню «Субтитры → Установка».
 SUB
 mv -f "$out/.demo.sub" "$out/demo.sub"
+touch "$stamp"

@@ -32,7 +32,7 @@ trap 'rm -rf "$work"' EXIT
 jobs=${ORVO_ENCODE_JOBS:-4}
 [ "$jobs" -gt "$(nproc)" ] && jobs=$(nproc)
 
-ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
+source "$(dirname "$0")/encode.sh"
 
 # The bars of make-clips.sh at SIZE for FRAMES frames at RATE, as grey.
 bars() { # SIZE FRAMES RATE
@@ -88,7 +88,7 @@ snd() { # NAME CONTAINER CODEC RATE LAYOUT -- ARGS...
 }
 
 x264=(-c:v libx264 -preset ultrafast -crf 18)
-x265=(-c:v libx265 -preset ultrafast -crf 20 -x265-params log-level=error)
+x265=(-c:v libx265 -preset ultrafast -crf 20 -x265-params "$X265_PARAMS")
 aom=(-c:v libaom-av1 -cpu-used 8 -crf 30 -b:v 0 -row-mt 1)
 vp9=(-c:v libvpx-vp9 -deadline realtime -cpu-used 8 -crf 20 -b:v 0)
 vp8=(-c:v libvpx -deadline realtime -cpu-used 8 -crf 10 -b:v 1M)
@@ -205,12 +205,10 @@ for r in 90 180 270; do
       "${x265[@]}" -pix_fmt yuv420p -tag:v hvc1 -f mov
 done
 # Deep, above PAL size and turned at once, as a phone's 10-bit HEVC: the cut
-# to 8 bits and the turn upright both apply. On one encoder thread, so the
-# file is the same on any machine.
+# to 8 bits and the turn upright both apply.
 VF=$mark,transpose=clock REMUX="-metadata:s:v:0 rotate=90" \
 pic mp4-hevc10-720p-rotate-90.mp4 mov hevc 1280x720 13 13 1280x720 25 -- \
-    -c:v libx265 -preset ultrafast -crf 20 -x265-params log-level=error:frame-threads=1:pools=1 -threads 1 \
-    -pix_fmt yuv420p10le -tag:v hvc1
+    "${x265[@]}" -pix_fmt yuv420p10le -tag:v hvc1
 
 # --- Odd, tiny and very large pictures ----------------------------------------
 pic mp4-odd-641x361.mp4  mov  h264       641x361 13 13 641x361 25 -- "${x264[@]}" -pix_fmt yuv444p

@@ -8,13 +8,10 @@
 #
 # Exit status: 0 passed, 1 failed, 77 the fast checks passed but the clean
 # install could not run here (not root, no debootstrap, no mirror).
-# ORVO_DEBIAN_MIRROR and ORVO_CHROOT_CACHE override the mirror and the cached
-# fresh chroot (a tarball, made by debootstrap when missing).
+# The fresh chroot, its cache and the variables that choose them are
+# scripts/fresh-debian.sh's.
 set -euo pipefail
 
-MIRROR=${ORVO_DEBIAN_MIRROR:-http://deb.debian.org/debian}
-CACHE=${ORVO_CHROOT_CACHE:-/var/cache/orvo-test/bookworm-minbase.tar}
-SUITE=bookworm
 SKIPPED=77
 
 say() { echo "test-package: $*"; }
@@ -135,74 +132,26 @@ say "files and Depends as expected: $DEPENDS"
 
 # --- Clean install into a fresh Debian 12 --------------------------------------
 
-[ "$(id -u)" -eq 0 ] || skip "needs root (chroot, mount)"
-for tool in debootstrap chroot mount tar; do
-  command -v "$tool" >/dev/null || skip "$tool is not installed"
-done
-probe=$(mktemp)
-if ! timeout 60 /usr/lib/apt/apt-helper download-file "$MIRROR/dists/$SUITE/InRelease" "$probe" >/dev/null 2>&1; then
-  rm -f "$probe"
-  skip "the Debian mirror $MIRROR cannot be reached"
-fi
-rm -f "$probe"
-
-MOUNTS=()
-TREES=()
-mounted_under() { awk -v d="$1/" '{ gsub(/\\040/, " ", $2) } index($2 "/", d) == 1' /proc/self/mounts | grep . >/dev/null; }
-cleanup() {
-  local i
-  for ((i = ${#MOUNTS[@]} - 1; i >= 0; i--)); do
-    umount "${MOUNTS[i]}" 2>/dev/null || umount -l "${MOUNTS[i]}" || true
-  done
-  for tree in "${TREES[@]}"; do
-    # Never remove a tree something is still mounted in.
-    if mounted_under "$tree"; then
-      echo "test-package: left $tree: still mounted" >&2
-    else
-      rm -rf --one-file-system "$tree"
-    fi
-  done
-}
-trap cleanup EXIT
+source "$(dirname "$0")/fresh-debian.sh"
+why=$(fresh_debian_missing)
+[ -z "$why" ] || skip "$why"
+trap fresh_debian_close EXIT
 trap 'exit 1' INT TERM HUP
 
 started=$(date +%s%N)
-if [ ! -s "$CACHE" ]; then
-  mkdir -p "$(dirname "$CACHE")"
-  base=$(mktemp -d /var/tmp/orvo-debootstrap.XXXXXX)
-  chmod 755 "$base"
-  TREES+=("$base")
-  say "making the $SUITE minbase chroot with debootstrap (cached at $CACHE)"
-  debootstrap --variant=minbase "$SUITE" "$base" "$MIRROR" >"$OUT/debootstrap.log" 2>&1 ||
-    { tail -20 "$OUT/debootstrap.log" >&2; fail "debootstrap (log: $OUT/debootstrap.log)"; }
-  part=$(mktemp "$CACHE.XXXXXX")
-  tar -C "$base" -cf "$part" . && chmod 644 "$part" && mv "$part" "$CACHE"
-  say "chroot made in $(seconds_since "$started") s"
-fi
-chroot_dir=$(mktemp -d /var/tmp/orvo-chroot.XXXXXX)
-TREES+=("$chroot_dir")
-tar -C "$chroot_dir" -xf "$CACHE"
-# mktemp's 0700 would keep apt's unprivileged downloader out of the tree.
-chmod 755 "$chroot_dir"
-# A throwaway tree: dpkg need not sync every file it unpacks.
-echo force-unsafe-io >"$chroot_dir/etc/dpkg/dpkg.cfg.d/throwaway-unsafe-io"
-cp -L /etc/resolv.conf "$chroot_dir/etc/resolv.conf" 2>/dev/null || true
-mount -t proc proc "$chroot_dir/proc" && MOUNTS+=("$chroot_dir/proc")
-mount -t devpts -o newinstance,ptmxmode=0666 devpts "$chroot_dir/dev/pts" && MOUNTS+=("$chroot_dir/dev/pts")
-cp "$DEB" "$chroot_dir/tmp/"
-in_chroot() { chroot "$chroot_dir" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive LC_ALL=C.UTF-8 "$@"; }
-
+fresh_debian_open "$OUT" || fail "no fresh chroot"
+cp "$DEB" "$FRESH_ROOT/tmp/"
 install_started=$(date +%s%N)
-in_chroot apt-get update -q >"$OUT/apt.log" 2>&1 || { tail -20 "$OUT/apt.log" >&2; fail "apt-get update in the chroot"; }
-in_chroot apt install -y "./tmp/$(basename "$DEB")" >>"$OUT/apt.log" 2>&1 </dev/null ||
+in_fresh_debian apt-get update -q >"$OUT/apt.log" 2>&1 || { tail -20 "$OUT/apt.log" >&2; fail "apt-get update in the chroot"; }
+in_fresh_debian apt install -y "./tmp/$(basename "$DEB")" >>"$OUT/apt.log" 2>&1 </dev/null ||
   { tail -30 "$OUT/apt.log" >&2; fail "apt install of the package (log: $OUT/apt.log)"; }
 install_seconds=$(seconds_since "$install_started")
 
-[ "$(in_chroot orvo --version)" = "Orvo Player $VERSION" ] || fail "orvo --version in the chroot"
-[ "$(in_chroot orvo --help)" = "$HELP" ] || fail "orvo --help in the chroot differs from the build's"
+[ "$(in_fresh_debian orvo --version)" = "Orvo Player $VERSION" ] || fail "orvo --version in the chroot"
+[ "$(in_fresh_debian orvo --help)" = "$HELP" ] || fail "orvo --help in the chroot differs from the build's"
 # The engine is not linked: the library it opens by soname must be there.
-in_chroot ldconfig -p | grep 'libmpv\.so\.2 ' >/dev/null || fail "libmpv.so.2 is not installed in the chroot"
+in_fresh_debian ldconfig -p | grep 'libmpv\.so\.2 ' >/dev/null || fail "libmpv.so.2 is not installed in the chroot"
 while read -r path; do
-  [ -f "$chroot_dir/$path" ] || fail "/$path is not installed in the chroot"
+  [ -f "$FRESH_ROOT/$path" ] || fail "/$path is not installed in the chroot"
 done < <(expected_files)
 say "clean install passed: apt-get update and install in $install_seconds s, $(seconds_since "$started") s in all"
