@@ -117,11 +117,9 @@ void TForm2::N7Click(QObject*) {
         LeaveFullScreen();
 }
 
+// Moved and sized at once, here and in leaving (Form::SetBounds says why).
 void TForm2::EnterFullScreen(const QRect& monitor) {
-    SetTop(monitor.top());
-    SetLeft(monitor.left());
-    SetHeight(monitor.height());
-    SetWidth(monitor.width());
+    SetBounds(monitor.left(), monitor.top(), monitor.width(), monitor.height());
     fullScreenOn_ = monitor;
     const int sh = Height(), sw = Width();
     Form1->FullScreen = true;
@@ -135,14 +133,9 @@ void TForm2::EnterFullScreen(const QRect& monitor) {
     Panel1->SetWidth(fit.Width);
 }
 
-// Back at the screen's top-left corner, where play puts the window. Sized
-// first, then moved: Qt counts a move onto a monitor of another scale in
-// that monitor's pixels, a resize in those of the monitor it is on.
+// Back at the screen's top-left corner, where play puts the window.
 void TForm2::LeaveFullScreen() {
-    SetHeight(Form1->VideoHeight);
-    SetWidth(Form1->VideoWidth);
-    SetTop(ScreenTop());
-    SetLeft(ScreenLeft());
+    SetBounds(ScreenLeft(), ScreenTop(), Form1->VideoWidth, Form1->VideoHeight);
     Form1->FullScreen = false;
     Panel1->SetTop(0);
     Panel1->SetLeft(0);

@@ -109,11 +109,18 @@ bool WaitWindowAt(QWidget* w, const QRect& device, const char* what) {
     return at;
 }
 
-bool WaitWindowOn(QWidget* w, const QRect& monitor, const char* what) {
-    const bool on = WaitSettled(w, [&](const QRect& frame) { return monitor.contains(frame); });
+// Wholly on the monitor, and there of the size given in the server's pixels
+// where one is given: the program sizes a window anew once it has heard
+// that it went onto a monitor of another scale.
+bool WaitWindowOn(QWidget* w, const QRect& monitor, const char* what, QSize size = {}) {
+    const bool on = WaitSettled(w, [&](const QRect& frame) {
+        return monitor.contains(frame) && (size.isEmpty() || DeviceRect(w).size() == size);
+    });
     if (!on) ADD_FAILURE() << what << " at " << Text(FrameDeviceRect(w)).toStdString() << ", not wholly on "
-                           << Text(monitor).toStdString() << "; the program has it at "
-                           << Text(w->frameGeometry()).toStdString();
+                           << Text(monitor).toStdString()
+                           << (size.isEmpty() ? std::string() : " at " + std::to_string(size.width()) + "x" +
+                                                                    std::to_string(size.height()))
+                           << "; the program has it at " << Text(w->frameGeometry()).toStdString();
     return on;
 }
 
@@ -205,7 +212,16 @@ TEST(Places, CountFromThePrimarysCorner) {
         << "the control window at " << Text(FrameDeviceRect(Form1)).toStdString() << " at its start";
 
     OpenAndPlay("clip640.avi");
-    WaitWindowAt(Form2, QRect(primary.topLeft(), Device({640, 480}, ratio)), "the video window after play");
+    const QRect corner(primary.topLeft(), Device({640, 480}, ratio));
+    WaitWindowAt(Form2, corner, "the video window after play");
+    // Play brings it back from the other monitor, whatever that one's scale.
+    const QRect other = Other().Rect;
+    MoveOnto(Form2, other, {40, 30});
+    ASSERT_TRUE(WaitWindowAt(Form2, QRect(other.topLeft() + QPoint(40, 30), Device({640, 480}, RatioOn(other))),
+                             "the video window moved"));
+    Form1->SpeedButton4->Click();
+    Form1->Image3->Click();
+    WaitWindowAt(Form2, corner, "the video window after play from the other monitor");
     Form1->SpeedButton4->Click();
 
     const auto done = OnModal<QWidget>([&](QWidget* about) {
@@ -279,14 +295,16 @@ TEST(FullScreen, CoversTheMonitorThatHoldsTheVideoWindow) {
 
 // Moved to a monitor of another scale, the video window keeps its size in
 // the layout's pixels, and the picture is rendered anew to fill it there.
+// A picture small enough to lie whole on either monitor at either scale: a
+// window manager keeps a larger window from reaching past a monitor's edge.
 TEST(Scale, ThePictureFillsTheVideoWindowOnEitherMonitor) {
-    OpenAndPlay("clip640-20s.avi");
+    OpenAndPlay("clip320-20s.avi");
     Pause();
     for (const Output* o : {&Other(), &Primary(), &Other()}) {
         SCOPED_TRACE(o->Name);
         const qreal ratio = RatioOn(o->Rect);
         MoveOnto(Form2, o->Rect, {40, 30});
-        const QRect window(o->Rect.topLeft() + QPoint(40, 30), Device({640, 480}, ratio));
+        const QRect window(o->Rect.topLeft() + QPoint(40, 30), Device({320, 240}, ratio));
         ASSERT_TRUE(WaitWindowAt(Form2, window, "the video window"));
         EXPECT_TRUE(WaitPictureFills(window, ratio));
         if (Form1->MediaPlayer1->Surface()->Direct()) {
@@ -325,8 +343,7 @@ TEST(ControlWindow, ItsShapeFollowsItOntoAMonitorOfAnotherScale) {
         SCOPED_TRACE(o->Name);
         const qreal ratio = RatioOn(o->Rect);
         MoveOnto(Form1, o->Rect, {100, 100});
-        ASSERT_TRUE(WaitWindowOn(Form1, o->Rect, "the control window"));
-        ASSERT_EQ(DeviceRect(Form1).size(), Device({423, 194}, ratio));
+        ASSERT_TRUE(WaitWindowOn(Form1, o->Rect, "the control window", Device({423, 194}, ratio)));
         const QRegion expected = Form1->Shape().At(ratio);
         EXPECT_TRUE(WaitUntil([&] { return ServerShape(Form1) == expected; }))
             << "the shape is " << (ServerShape(Form1) ^ expected).rectCount() << " rectangles off the one drawn at "
@@ -351,7 +368,7 @@ TEST(Unplugged, TheWindowsOnTheMonitorThatWentComeOntoThePrimary) {
     ASSERT_TRUE(WaitUntil([] { return QGuiApplication::screens().size() == 1; }));
     const QRect primary = PrimaryNow();
     ASSERT_EQ(primary.size(), Primary().Rect.size());
-    WaitWindowOn(Form1, primary, "the control window");
+    WaitWindowOn(Form1, primary, "the control window", Device({423, 194}, RatioOn(primary)));
     EXPECT_TRUE(WaitWindowAt(Form2, primary, "the full-screen window"));
     WaitWindowOn(Form6, primary, "the subtitle window");
     Pause();

@@ -271,9 +271,16 @@ void Form::SetBounds(int left, int top, int width, int height) {
     if (QRect(left, top, width, height) == geometry() &&
         (style_ != FormStyle::ToolWindow || minimumSize() == maximumSize()))
         return;
-    move(left, top);
     laidOut_ = QSize(width, height);
-    ResizeTo(laidOut_);
+    if (style_ == FormStyle::ToolWindow) {
+        move(left, top);
+        ResizeTo(laidOut_);
+    } else {
+        // One request to the server: moved and sized in steps across
+        // monitors of different scales, the answer to an early step would
+        // come in after a later one and be counted at the later one's scale.
+        setGeometry(left, top, width, height);
+    }
 }
 
 void Form::ResizeTo(QSize size) {
