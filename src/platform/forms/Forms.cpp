@@ -510,7 +510,6 @@ void Form::KeepSizeAtNewScale() {
         if (!self || self->laidOut_.isEmpty()) return;
         if (self->size() != self->laidOut_) self->ResizeTo(self->laidOut_);
         detail::SetNativeSize(self, DeviceSize(self->laidOut_, self->devicePixelRatioF()));
-        self->FitNativeChildren();
     }, Qt::QueuedConnection);
 }
 

@@ -134,13 +134,8 @@ QPaintEngine* VideoSurface::paintEngine() const {
 }
 
 bool VideoSurface::event(QEvent* event) {
-    if (event->type() == QEvent::ScreenChangeInternal) {
+    if (event->type() == QEvent::ScreenChangeInternal)
         emit DeviceSizeChanged();
-        // A native window inside a form may hear of the move before Qt has
-        // given it the new screen's scale (a move by a window manager):
-        // asked again once the move has been taken in.
-        QMetaObject::invokeMethod(this, [this] { emit DeviceSizeChanged(); }, Qt::QueuedConnection);
-    }
     return QWidget::event(event);
 }
 
