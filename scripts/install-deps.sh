@@ -8,7 +8,10 @@ PACKAGES=(
   libmpv-dev libxcb1-dev libxcb-shm0-dev libxcb-screensaver0-dev libxcb-shape0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-utils openbox metacity
-  # xrdb: the scaled-screen tests set Xft.dpi on their own server.
+  # Two monitors for the tests: Xorg with the dummy driver's RandR outputs.
+  xserver-xorg-core xserver-xorg-video-dummy
+  # xrdb: the scaled-screen tests set Xft.dpi on their own server; xrandr
+  # switches the two monitors on and off.
   x11-xserver-utils
   # setxkbmap: a Russian layout for text typed through the X server.
   x11-xkb-utils

@@ -9,6 +9,8 @@
 #include "common/Geometry.h"
 #include "platform/forms/Pictures.h"
 
+#include <algorithm>
+
 using namespace orvo::forms;
 
 TForm2* Form2 = nullptr;
@@ -19,6 +21,7 @@ TForm2::TForm2() : Form(FormStyle::Borderless) {
     SetColor(clBlack);
     SetFont({MakeFont("MS Sans Serif", 11), clBlack});
     OnClick = [this](QObject* s) { DisplayClick(s); };
+    OnMonitorsChanged = [this](QObject* s) { FormMonitorsChanged(s); };
     // No OnCloseRequest: once shown the video window stays for the run, so
     // a close asked from outside leaves it where it is.
     SetOnDropFiles([](QObject* s, const std::vector<std::string>& paths) { Form1->FormDropFiles(s, paths); });
@@ -106,29 +109,43 @@ void TForm2::N18Click(QObject*) {
     Form6->SetVisible(!Form6->Visible());
 }
 
+// The full-screen layout covers the monitor that holds most of the window.
 void TForm2::N7Click(QObject*) {
-    orvo::MediaDevice* device = Form1->MediaPlayer1;
-    if (!Form1->FullScreen) {
-        SetTop(0);
-        SetLeft(0);
-        SetHeight(ScreenHeight());
-        SetWidth(ScreenWidth());
-        const int sh = Height(), sw = Width();
-        Form1->FullScreen = true;
-        // Media without a picture has nothing to fit.
-        if (Form1->VideoWidth <= 0 || Form1->VideoHeight <= 0) return;
-        const orvo::PanelFit fit = orvo::FitFullScreen(sw, sh, Form1->VideoWidth, Form1->VideoHeight);
-        device->SetDisplayRect({0, 0, fit.Width, fit.Height});
-        Panel1->SetTop(fit.Top);
-        Panel1->SetLeft(fit.Left);
-        Panel1->SetHeight(fit.Height);
-        Panel1->SetWidth(fit.Width);
-    } else {
-        SetHeight(Form1->VideoHeight);
-        SetWidth(Form1->VideoWidth);
-        Form1->FullScreen = false;
-        Panel1->SetTop(0);
-        Panel1->SetLeft(0);
-        device->SetDisplayRect({0, 0, Form1->VideoWidth, Form1->VideoHeight});
-    }
+    if (!Form1->FullScreen)
+        EnterFullScreen(Monitor());
+    else
+        LeaveFullScreen();
+}
+
+// Moved and sized at once, here and in leaving (Form::SetBounds says why).
+void TForm2::EnterFullScreen(const QRect& monitor) {
+    SetBounds(monitor.left(), monitor.top(), monitor.width(), monitor.height());
+    fullScreenOn_ = monitor;
+    const int sh = Height(), sw = Width();
+    Form1->FullScreen = true;
+    // Media without a picture has nothing to fit.
+    if (Form1->VideoWidth <= 0 || Form1->VideoHeight <= 0) return;
+    const orvo::PanelFit fit = orvo::FitFullScreen(sw, sh, Form1->VideoWidth, Form1->VideoHeight);
+    Form1->MediaPlayer1->SetDisplayRect({0, 0, fit.Width, fit.Height});
+    Panel1->SetTop(fit.Top);
+    Panel1->SetLeft(fit.Left);
+    Panel1->SetHeight(fit.Height);
+    Panel1->SetWidth(fit.Width);
+}
+
+// Back at the screen's top-left corner, where play puts the window.
+void TForm2::LeaveFullScreen() {
+    SetBounds(ScreenLeft(), ScreenTop(), Form1->VideoWidth, Form1->VideoHeight);
+    Form1->FullScreen = false;
+    Panel1->SetTop(0);
+    Panel1->SetLeft(0);
+    Form1->MediaPlayer1->SetDisplayRect({0, 0, Form1->VideoWidth, Form1->VideoHeight});
+}
+
+// A full-screen layout whose monitor went is laid out again on the primary.
+void TForm2::FormMonitorsChanged(QObject*) {
+    if (!Form1->FullScreen || fullScreenOn_.isEmpty() || size() != fullScreenOn_.size()) return;
+    const std::vector<QRect> monitors = Monitors();
+    if (std::find(monitors.begin(), monitors.end(), fullScreenOn_) != monitors.end()) return;
+    EnterFullScreen(QRect(ScreenLeft(), ScreenTop(), ScreenWidth(), ScreenHeight()));
 }

@@ -50,6 +50,12 @@ public:
 
 private:
     void BuildMenu();
+    void EnterFullScreen(const QRect& monitor);
+    void LeaveFullScreen();
+    void FormMonitorsChanged(QObject* Sender);
+
+    // The monitor the last full-screen layout covered.
+    QRect fullScreenOn_;
 };
 
 extern TForm2* Form2;

@@ -45,8 +45,9 @@ void CueStep(int position) {
     Form6->SetWidth(Form6->Label1->Width());
     Form6->SetHeight(Form6->Label1->Height());
     if (Form5->CheckBox1->Checked()) {
-        Form6->SetTop(Form2->Height() - Form6->Height());
-        Form6->SetLeft(orvo::TruncDiv(Form2->Width() - Form6->Width(), 2));
+        // Counted from the video window's corner, on whichever monitor it is.
+        Form6->SetTop(Form2->Top() + Form2->Height() - Form6->Height());
+        Form6->SetLeft(Form2->Left() + orvo::TruncDiv(Form2->Width() - Form6->Width(), 2));
     }
 }
 

@@ -263,12 +263,10 @@ void TForm1::SpeedButton2Click(QObject*) {
     ResetCueErrorReport();
     if (Form5->SubtitlesOn) Form6->Show();
     MediaPlayer1->SetDisplayRect({0, 0, VideoWidth, VideoHeight});
-    Form2->SetHeight(VideoHeight);
+    // Sized and moved at once, also from a monitor of another scale.
+    Form2->SetBounds(orvo::forms::ScreenLeft(), orvo::forms::ScreenTop(), VideoWidth, VideoHeight);
     Form2->Panel1->SetHeight(VideoHeight);
-    Form2->SetWidth(VideoWidth);
     Form2->Panel1->SetWidth(VideoWidth);
-    Form2->SetTop(0);
-    Form2->SetLeft(0);
     Form2->Panel1->SetTop(0);
     Form2->Panel1->SetLeft(0);
     Form2->Show();

@@ -179,19 +179,6 @@ TEST(FullScreen, SoundOnlyMediaCoversTheScreenWithoutAFit) {
     EXPECT_TRUE(Errors().empty());
 }
 
-namespace {
-
-xcb_window_t XWindow(QWidget* w) { return static_cast<xcb_window_t>(w->winId()); }
-
-// A key pressed in the window, with the focus given to it as a click or a
-// taskbar would, without raising it.
-void XKeyIn(QWidget* window, const char* key) {
-    ASSERT_EQ(XDo({"windowfocus", "--sync", QString::number(XWindow(window))}), 0);
-    ASSERT_EQ(XDo({"key", key}), 0);
-}
-
-}  // namespace
-
 // Play, a click on the picture and the toggle in both directions leave the
 // subtitle window in front of the video window, under a window manager as
 // on a bare server: no full-screen layer lifts the video window over it.

@@ -33,6 +33,7 @@
 #include "support/AppHarness.h"
 #include "support/FrameCode.h"
 #include "support/GuiTest.h"
+#include "support/Screen.h"
 #include "support/XWindows.h"
 
 using namespace orvo::test;
@@ -42,22 +43,6 @@ namespace {
 bool OnX() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
 
 qreal Ratio() { return qApp->devicePixelRatio(); }
-
-// What the screen shows in a rectangle of its own pixels: the root window's
-// pixels on X; off X, what the window paints, in its backing store's pixels.
-QImage RootPixels(const QRect& r) {
-    xcb_connection_t* c = x::Connection();
-    x::Reply<xcb_get_image_reply_t> reply(
-        xcb_get_image_reply(c,
-                            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, x::Root(c), std::int16_t(r.x()),
-                                          std::int16_t(r.y()), std::uint16_t(r.width()),
-                                          std::uint16_t(r.height()), ~0u),
-                            nullptr),
-        &std::free);
-    if (!reply || xcb_get_image_data_length(reply.get()) < r.width() * r.height() * 4) return {};
-    return QImage(xcb_get_image_data(reply.get()), r.width(), r.height(), r.width() * 4, QImage::Format_RGB32)
-        .copy();
-}
 
 // A window's place on the screen in the screen's pixels, as the X server has it.
 QRect DeviceRect(QWidget* w) { return x::ClientRect(xcb_window_t(w->winId())); }

@@ -178,6 +178,13 @@ inline int XType(const QString& text) { return XDo({"type", "--delay", "30", tex
 // in whichever window has the focus, whatever modifiers are held.
 inline int XKeys(const QString& keys) { return XDo({"key", "--clearmodifiers", keys}); }
 
+// A key pressed in the window, with the focus given to it as a click or a
+// taskbar would, without raising it.
+inline void XKeyIn(QWidget* window, const char* key) {
+    ASSERT_EQ(XDo({"windowfocus", "--sync", QString::number(window->winId())}), 0);
+    ASSERT_EQ(XDo({"key", key}), 0);
+}
+
 // Presses a key through the X server and returns once the program has
 // handled it, and everything the key queued: keys come in order, so its
 // release reaching the program means its press has gone through.

@@ -19,6 +19,22 @@ inline QImage ScreenArea(const QRect& r) {
     return QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
 }
 
+// What the screen shows in a rectangle of the X server's own pixels (the
+// root window's), on a scaled screen or across monitors of other scales.
+inline QImage RootPixels(const QRect& r) {
+    xcb_connection_t* c = x::Connection();
+    x::Reply<xcb_get_image_reply_t> reply(
+        xcb_get_image_reply(c,
+                            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, x::Root(c), std::int16_t(r.x()),
+                                          std::int16_t(r.y()), std::uint16_t(r.width()),
+                                          std::uint16_t(r.height()), ~0u),
+                            nullptr),
+        &std::free);
+    if (!reply || xcb_get_image_data_length(reply.get()) < r.width() * r.height() * 4) return {};
+    return QImage(xcb_get_image_data(reply.get()), r.width(), r.height(), r.width() * 4, QImage::Format_RGB32)
+        .copy();
+}
+
 // Whether the screen, over the part of the window that lies on it, shows
 // what the window paints itself: no other window covers any of it. Only
 // the window's shape counts, where it has one. For windows Qt paints (not

@@ -122,6 +122,9 @@ void Application::Initialize(const char* programName, const std::function<void()
 }
 
 void Application::Adopt(Form* form) {
+    // The layouts' places are on the screen: the primary monitor, wherever
+    // it lies on the desktop.
+    form->move(form->pos() + QPoint(ScreenLeft(), ScreenTop()));
     forms_.push_back(form);
     if (!main_) main_ = form;
 }

@@ -1,5 +1,6 @@
 #include "platform/forms/Forms.h"
 
+#include "common/Geometry.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Controls.h"
 #include "platform/forms/Dispatch.h"
@@ -138,18 +139,109 @@ private:
     QPoint dragFrom_;
 };
 
+orvo::Box BoxOf(const QRect& r) { return {r.x(), r.y(), r.width(), r.height()}; }
+
+QSize DeviceSize(QSize logical, qreal ratio) {
+    return {qRound(logical.width() * ratio), qRound(logical.height() * ratio)};
+}
+
+std::vector<orvo::Box> MonitorBoxes() {
+    std::vector<orvo::Box> boxes;
+    for (const QRect& m : Monitors()) boxes.push_back(BoxOf(m));
+    return boxes;
+}
+
+// After a change of monitors, a shown form that lies on none of them is
+// moved whole onto the primary: nothing else would bring it back (a window
+// manager leaves at most a sliver of it on the screen). The places are read
+// when the change comes in, before a window manager has moved anything and
+// before Qt has counted the windows of a monitor that went in the pixels of
+// another scale. Qt hands such a window to the primary without sizing it
+// for the primary's scale: the forms get back their sizes, in its pixels.
+class MonitorWatch : public QObject {
+public:
+    using QObject::QObject;
+
+    static void Install() {
+        static QPointer<MonitorWatch> watch;
+        if (watch || !qApp) return;
+        watch = new MonitorWatch(qApp);
+        connect(qApp, &QGuiApplication::screenAdded, watch, [](QScreen* s) {
+            watch->Follow(s);
+            watch->Changed();
+        });
+        connect(qApp, &QGuiApplication::screenRemoved, watch, [] { watch->Changed(); });
+        connect(qApp, &QGuiApplication::primaryScreenChanged, watch, [] { watch->Changed(); });
+        for (QScreen* s : QGuiApplication::screens()) watch->Follow(s);
+    }
+
+private:
+    struct Placed {
+        QPointer<Form> form;
+        QRect frame;
+        QSize size;
+    };
+
+    void Follow(QScreen* screen) {
+        connect(screen, &QScreen::geometryChanged, this, [this] { Changed(); });
+    }
+
+    void Changed() {
+        if (pending_) return;
+        pending_ = true;
+        for (Form* f : AllForms())
+            if (f->isVisible()) places_.push_back({f, f->frameGeometry(), f->size()});
+        QMetaObject::invokeMethod(this, [this] { BringBack(); }, Qt::QueuedConnection);
+    }
+
+    void BringBack() {
+        const std::vector<Placed> places = std::move(places_);
+        places_.clear();
+        pending_ = false;
+        const std::vector<orvo::Box> monitors = MonitorBoxes();
+        if (monitors.empty()) return;
+        for (const Placed& p : places) {
+            if (!p.form) continue;
+            if (p.form->size() != p.size)
+                p.form->SetBounds(p.form->x(), p.form->y(), p.size.width(), p.size.height());
+            if (orvo::MonitorHolding(BoxOf(p.frame), monitors) < 0) {
+                const orvo::Place at = orvo::BroughtOnto(BoxOf(p.frame), monitors.front());
+                p.form->move(at.Left, at.Top);
+            }
+            detail::SetNativeSize(p.form, DeviceSize(p.size, p.form->devicePixelRatioF()));
+        }
+        for (Form* f : AllForms())
+            if (f->OnMonitorsChanged) Dispatch([&] { f->OnMonitorsChanged(f); });
+    }
+
+    bool pending_ = false;
+    std::vector<Placed> places_;
+};
+
 }  // namespace
 
 bool IsLeftButtonDown() { return (QGuiApplication::mouseButtons() & Qt::LeftButton) != 0; }
 
-int ScreenWidth() {
+namespace {
+
+QRect Primary() {
     const QScreen* s = QGuiApplication::primaryScreen();
-    return s ? s->geometry().width() : 0;
+    return s ? s->geometry() : QRect();
 }
 
-int ScreenHeight() {
-    const QScreen* s = QGuiApplication::primaryScreen();
-    return s ? s->geometry().height() : 0;
+}  // namespace
+
+int ScreenLeft() { return Primary().x(); }
+int ScreenTop() { return Primary().y(); }
+int ScreenWidth() { return Primary().width(); }
+int ScreenHeight() { return Primary().height(); }
+
+std::vector<QRect> Monitors() {
+    std::vector<QRect> monitors;
+    if (const QScreen* primary = QGuiApplication::primaryScreen()) monitors.push_back(primary->geometry());
+    for (const QScreen* s : QGuiApplication::screens())
+        if (s != QGuiApplication::primaryScreen()) monitors.push_back(s->geometry());
+    return monitors;
 }
 
 Form::Form(FormStyle style) : QWidget(nullptr), style_(style) {
@@ -158,8 +250,10 @@ Form::Form(FormStyle style) : QWidget(nullptr), style_(style) {
     else
         setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setMouseTracking(true);
+    ratio_ = devicePixelRatioF();
     AllForms().push_back(this);
     FormMouseRules::Install();
+    MonitorWatch::Install();
 }
 
 Form::~Form() {
@@ -189,11 +283,23 @@ void Form::SetBounds(int left, int top, int width, int height) {
     if (QRect(left, top, width, height) == geometry() &&
         (style_ != FormStyle::ToolWindow || minimumSize() == maximumSize()))
         return;
-    move(left, top);
+    laidOut_ = QSize(width, height);
+    if (style_ == FormStyle::ToolWindow) {
+        move(left, top);
+        ResizeTo(laidOut_);
+    } else {
+        // One request to the server: moved and sized in steps across
+        // monitors of different scales, the answer to an early step would
+        // come in after a later one and be counted at the later one's scale.
+        setGeometry(left, top, width, height);
+    }
+}
+
+void Form::ResizeTo(QSize size) {
     if (style_ == FormStyle::ToolWindow)
-        setFixedSize(width, height);
+        setFixedSize(size);
     else
-        resize(width, height);
+        resize(size);
 }
 
 TColor Form::Color() const { return detail::Background(this); }
@@ -209,9 +315,16 @@ void Form::SetVisible(bool visible) {
         Hide();
 }
 
+QRect Form::Monitor() const {
+    const std::vector<QRect> monitors = Monitors();
+    const int holding = orvo::MonitorHolding(BoxOf(frameGeometry()), MonitorBoxes());
+    if (holding >= 0) return monitors[std::size_t(holding)];
+    return monitors.empty() ? QRect() : monitors.front();
+}
+
 void Form::PlaceOnShow() {
     if (position_ != FormPosition::ScreenCenter) return;
-    move((ScreenWidth() - width()) / 2, (ScreenHeight() - height()) / 2);
+    move(ScreenLeft() + (ScreenWidth() - width()) / 2, ScreenTop() + (ScreenHeight() - height()) / 2);
 }
 
 void Form::Showing() {
@@ -378,8 +491,46 @@ void Form::ApplyShape() {
     if (ratio != 1.0) detail::SetNativeShape(this, device);
 }
 
+// Moved to a screen of another scale, Qt gives the form's own window its
+// size in the new screen's pixels but leaves the native windows inside it
+// (the video panel, the picture) as many pixels as before: a picture
+// rendered for the new scale would be cut to a corner of them, or an old one
+// left beside it. Each gets its place at the new scale, as Qt would give it.
+void Form::FitNativeChildren() {
+    const qreal ratio = devicePixelRatioF();
+    for (QWidget* child : findChildren<QWidget*>()) {
+        if (child->isWindow() || !child->internalWinId()) continue;
+        const QRect g = child->geometry();
+        const QPoint at(qRound(g.x() * ratio), qRound(g.y() * ratio));
+        detail::SetNativeGeometry(child, QRect(at, DeviceSize(g.size(), ratio)));
+    }
+}
+
+// Moved onto a monitor of another scale from outside (a window manager's
+// move), the window keeps its pixels on the X server and Qt counts them at
+// the new scale: the form would shrink or grow. It gets back its size in
+// the layout's pixels once Qt has heard of the move.
+void Form::KeepSizeAtNewScale() {
+    const qreal ratio = devicePixelRatioF();
+    if (ratio == ratio_ || laidOut_.isEmpty()) {
+        ratio_ = ratio;
+        return;
+    }
+    ratio_ = ratio;
+    QPointer<Form> self = this;
+    QMetaObject::invokeMethod(this, [self] {
+        if (!self || self->laidOut_.isEmpty()) return;
+        if (self->size() != self->laidOut_) self->ResizeTo(self->laidOut_);
+        detail::SetNativeSize(self, DeviceSize(self->laidOut_, self->devicePixelRatioF()));
+    }, Qt::QueuedConnection);
+}
+
 bool Form::event(QEvent* e) {
-    if (e->type() == QEvent::ScreenChangeInternal) ApplyShape();
+    if (e->type() == QEvent::ScreenChangeInternal) {
+        ApplyShape();
+        FitNativeChildren();
+        KeepSizeAtNewScale();
+    }
     return QWidget::event(e);
 }
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class QEventLoop;
 
@@ -34,9 +35,15 @@ enum class HitTest { Client, Caption };
 // press that asks, it is down.
 bool IsLeftButtonDown();
 
-// The primary screen's size in pixels.
+// "The screen" of the layouts' places and sizes: the primary monitor, in
+// pixels of the whole desktop.
+int ScreenLeft();
+int ScreenTop();
 int ScreenWidth();
 int ScreenHeight();
+
+// The monitors the window system has now, the primary first.
+std::vector<QRect> Monitors();
 
 class Form : public QWidget {
     Q_OBJECT
@@ -83,6 +90,10 @@ public:
     // brings the form along; the focus stays the program's to give.
     void SetOwner(Form* owner);
 
+    // The monitor that holds most of the window; the primary where it lies
+    // on none.
+    QRect Monitor() const;
+
     // Where Show and ShowModal put the window: as laid out, or centred.
     void SetPosition(FormPosition position) { position_ = position; }
 
@@ -126,6 +137,9 @@ public:
     // The wheel turned over the form or any of its controls, native windows
     // such as the video picture included; none while a modal dialog is up.
     MouseWheelEvent OnMouseWheel;
+    // A monitor came, went, moved or became the primary; a shown form that
+    // was left on none has been brought whole onto the primary before.
+    NotifyEvent OnMonitorsChanged;
     // Local files dropped on the form or any of its controls; setting it
     // makes the form take drops.
     void SetOnDropFiles(DropFilesEvent handler);
@@ -148,6 +162,9 @@ protected:
 private:
     void PlaceOnShow();
     void ApplyShape();
+    void FitNativeChildren();
+    void KeepSizeAtNewScale();
+    void ResizeTo(QSize size);
     void Showing();
     void Exposed();
     void Mapped();
@@ -168,6 +185,9 @@ private:
     std::uint64_t focusedAt_ = 0;
     DropFilesEvent onDropFiles_;
     WindowShape shape_;
+    // The size the layout last gave the form, and the scale it was seen at.
+    QSize laidOut_;
+    qreal ratio_ = 0;
 };
 
 }  // namespace orvo::forms

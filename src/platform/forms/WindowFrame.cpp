@@ -1,6 +1,8 @@
 #include "platform/forms/WindowFrame.h"
 
 #include <QGuiApplication>
+#include <QRect>
+#include <QSize>
 #include <QWidget>
 #include <QWindow>
 #include <cstdlib>
@@ -55,6 +57,29 @@ void SetTransientFor(QWidget* window, QWidget* owner) {
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window->winId()), XCB_ATOM_WM_TRANSIENT_FOR,
                         XCB_ATOM_WINDOW, 32, 1, &to);
     xcb_flush(c);
+}
+
+namespace {
+
+void Configure(QWidget* w, std::uint16_t mask, const std::uint32_t* values) {
+    xcb_connection_t* c = w->internalWinId() ? X11Connection() : nullptr;
+    if (!c) return;
+    xcb_configure_window(c, static_cast<xcb_window_t>(w->internalWinId()), mask, values);
+    xcb_flush(c);
+}
+
+}  // namespace
+
+void SetNativeGeometry(QWidget* child, const QRect& device) {
+    const std::uint32_t values[] = {std::uint32_t(device.x()), std::uint32_t(device.y()), std::uint32_t(device.width()),
+                                    std::uint32_t(device.height())};
+    Configure(child, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+              values);
+}
+
+void SetNativeSize(QWidget* window, const QSize& device) {
+    const std::uint32_t values[] = {std::uint32_t(device.width()), std::uint32_t(device.height())};
+    Configure(window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
 }
 
 }  // namespace orvo::forms::detail

@@ -3,6 +3,8 @@
 // border without buttons, to be moved (and resized only where allowed).
 #include <cstdint>
 
+class QRect;
+class QSize;
 class QWidget;
 
 namespace orvo::forms::detail {
@@ -38,5 +40,11 @@ void SetToolWindowHints(QWidget* window, bool resizable);
 // window of its own by that name and reads the mark again only when it
 // changes. Does nothing off X or while either window has no X window yet.
 void SetTransientFor(QWidget* window, QWidget* owner);
+
+// Places a native child window in its parent's X window, or sizes a
+// window, in the server's pixels. Do nothing off X or while the widget has
+// no X window of its own.
+void SetNativeGeometry(QWidget* child, const QRect& device);
+void SetNativeSize(QWidget* window, const QSize& device);
 
 }  // namespace orvo::forms::detail
