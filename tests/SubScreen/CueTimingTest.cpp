@@ -60,7 +60,10 @@ std::vector<TickRecord> RecordTicks(const std::function<bool(const std::vector<T
     const auto tick = Form1->Timer1->OnTimer;
     Form1->Timer1->OnTimer = [&](QObject* s) {
         tick(s);
-        ticks.push_back({Form1->MediaPlayer1->Position(),
+        // The position the tick itself read, as its readout shows it: the
+        // device's moves on while a film plays.
+        const std::string readout = Form1->Label1->Caption();
+        ticks.push_back({std::stoi(readout.substr(0, readout.find('/'))),
                          DecodeFrameNumber(Form1->MediaPlayer1->Surface()->Frame()), CueIndex,
                          Form6->Label1->Caption(), Form6->geometry()});
     };
