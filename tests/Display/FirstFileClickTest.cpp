@@ -162,6 +162,11 @@ void RightClickOpensTheMenu() {
     CloseMenu(menu);
 }
 
+std::string RectText(const QRect& r) {
+    return std::to_string(r.width()) + "x" + std::to_string(r.height()) + "+" + std::to_string(r.x()) + "+" +
+           std::to_string(r.y());
+}
+
 class FirstFile : public ::testing::TestWithParam<WayIn> {};
 
 }  // namespace
@@ -178,7 +183,9 @@ TEST_P(FirstFile, ThePictureTakesBothButtonsInTheWindowAndInFullScreen) {
     if (HasFatalFailure()) return;
     EXPECT_EQ(Form1->CurrentFileName, clip);
     ASSERT_TRUE(WaitExposed(Form2));
-    ASSERT_TRUE(WaitUntil([] { return x::Settled(Form2, QRect(0, 0, 320, 240)); }));
+    ASSERT_TRUE(WaitUntil([] { return x::Settled(Form2, QRect(0, 0, 320, 240)); }))
+        << "the server has the video window at " << RectText(x::FrameRect(xcb_window_t(Form2->winId())))
+        << ", the program at " << RectText(Form2->frameGeometry());
     ASSERT_TRUE(WaitUntil([] { return ShownFrame() > 0; }));
 
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
