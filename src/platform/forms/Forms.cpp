@@ -145,9 +145,9 @@ QSize DeviceSize(QSize logical, qreal ratio) {
     return {qRound(logical.width() * ratio), qRound(logical.height() * ratio)};
 }
 
-std::vector<orvo::Box> MonitorBoxes() {
+std::vector<orvo::Box> BoxesOf(const std::vector<QRect>& monitors) {
     std::vector<orvo::Box> boxes;
-    for (const QRect& m : Monitors()) boxes.push_back(BoxOf(m));
+    for (const QRect& m : monitors) boxes.push_back(BoxOf(m));
     return boxes;
 }
 
@@ -198,7 +198,7 @@ private:
         const std::vector<Placed> places = std::move(places_);
         places_.clear();
         pending_ = false;
-        const std::vector<orvo::Box> monitors = MonitorBoxes();
+        const std::vector<orvo::Box> monitors = BoxesOf(Monitors());
         if (monitors.empty()) return;
         for (const Placed& p : places) {
             if (!p.form) continue;
@@ -317,7 +317,7 @@ void Form::SetVisible(bool visible) {
 
 QRect Form::Monitor() const {
     const std::vector<QRect> monitors = Monitors();
-    const int holding = orvo::MonitorHolding(BoxOf(frameGeometry()), MonitorBoxes());
+    const int holding = orvo::MonitorHolding(BoxOf(frameGeometry()), BoxesOf(monitors));
     if (holding >= 0) return monitors[std::size_t(holding)];
     return monitors.empty() ? QRect() : monitors.front();
 }

@@ -364,9 +364,6 @@ int MediaDevice::Position() {
             mpv_get_property(Core(), "eof-reached", MPV_FORMAT_FLAG, &eof) >= 0 && eof)
             eofReached_ = true;
     }
-    // A play sent to an engine already at its end ends at once.
-    if (open_ && !standing_ && mode_ == MediaMode::Playing && eofReached_)
-        mode_ = MediaMode::Stopped;
     return CachedPosition();
 }
 
@@ -415,7 +412,9 @@ void MediaDevice::Play() {
     if (standing_)
         timePos_ = pictureStart_ + standPosition_ / unitsPerSecond_;  // no stale jump until the engine reports
     standing_ = false;
-    mode_ = MediaMode::Playing;
+    // Sent past a file's last picture, the engine is at its end already: the
+    // play ends at once.
+    mode_ = eofReached_ ? MediaMode::Stopped : MediaMode::Playing;
 }
 
 void MediaDevice::Pause() {
