@@ -34,6 +34,7 @@
 #include "support/AppHarness.h"
 #include "support/ChildProgram.h"
 #include "support/FrameCode.h"
+#include "support/LibraryRows.h"
 #include "support/Screen.h"
 #include "support/SurfacePicture.h"
 #include "support/XWindows.h"
@@ -42,38 +43,14 @@ using namespace orvo::test;
 
 namespace {
 
-struct Row {
-    std::string name, container, codec, display, outcome, seek, shows, line;
-};
+using Row = LibraryRow;
 
-std::vector<std::string> Split(const std::string& text, char by) {
-    std::vector<std::string> parts;
-    std::stringstream in(text);
-    for (std::string part; std::getline(in, part, by);) parts.push_back(part);
-    return parts;
-}
-
-Row ParseRow(const std::string& line) {
-    const auto f = Split(line, '\t');
-    if (f.size() != 7) throw std::runtime_error("bad row: " + line);
-    return {f[0], f[1], f[2], f[3], f[4], f[5], f[6], line};
-}
-
-std::vector<Row> LibraryRows() {
-    std::ifstream in(ORVO_LIBRARY_DIR "/rows.tsv");
-    std::vector<Row> rows;
-    std::string line;
-    std::getline(in, line);  // the header
-    while (std::getline(in, line))
-        if (!line.empty()) rows.push_back(ParseRow(line));
-    return rows;
-}
+std::vector<Row> LibraryRows() { return orvo::test::LibraryRows(ORVO_LIBRARY_DIR); }
 
 QSize Size(const std::string& text) {
     const auto wh = Split(text, 'x');
     return wh.size() == 2 ? QSize(std::stoi(wh[0]), std::stoi(wh[1])) : QSize();
 }
-
 
 QImage Shown() { return ShownPicture(Form1->MediaPlayer1->Surface()); }
 
@@ -189,7 +166,7 @@ void CheckRow(const Row& row) {
 TEST(LibraryRow, EachIsShownOrRefused) {
     const auto lines = Split(qEnvironmentVariable("ORVO_LIBRARY_ROWS").toStdString(), '\n');
     for (const std::string& line : lines) {
-        const Row row = ParseRow(line);
+        const Row row = ParseLibraryRow(line);
         const int before = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
         std::cout << "ROW-START " << row.name << std::endl;
         QElapsedTimer timer;

@@ -6,6 +6,7 @@
 #include "platform/media/VideoSurface.h"
 #include "support/FrameCode.h"
 #include "support/GuiTest.h"
+#include "support/LibraryRows.h"
 #include "support/SurfacePicture.h"
 
 #include <gtest/gtest.h>
@@ -16,9 +17,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,6 +25,8 @@ namespace orvo {
 namespace {
 
 using test::FrameBars;
+using test::LibraryRow;
+using test::LibraryRows;
 using test::ReadFrameBars;
 using test::ShownPicture;
 
@@ -95,25 +96,12 @@ struct Player {
     MediaDevice device{MediaDevice::Options{.NullAudio = true}};
 };
 
-struct LibraryRow {
-    std::string name, codec, display, outcome, seek, shows;
-};
-
-void PrintTo(const LibraryRow& row, std::ostream* out) { *out << row.name; }
-
+// The library's files with a picture that plays.
 std::vector<LibraryRow> PlayingPictureRows() {
-    std::ifstream in(ORVO_LIBRARY_DIR "/rows.tsv");
     std::vector<LibraryRow> rows;
-    std::string line;
-    std::getline(in, line);  // the header
-    while (std::getline(in, line)) {
-        std::vector<std::string> f;
-        std::stringstream fields(line);
-        for (std::string part; std::getline(fields, part, '\t');)
-            f.push_back(part);
-        if (f.size() == 7 && f[4] == "plays" && f[3] != "-" && f[5] != "-")
-            rows.push_back({f[0], f[2], f[3], f[4], f[5], f[6]});
-    }
+    for (const LibraryRow& row : LibraryRows(ORVO_LIBRARY_DIR))
+        if (row.outcome == "plays" && row.display != "-" && row.seek != "-")
+            rows.push_back(row);
     return rows;
 }
 
