@@ -361,8 +361,10 @@ int MediaDevice::Position() {
         // still, as it does at the end, and on the last frame.
         int eof = 0;
         if ((timePos_ == before || ToUnits(timePos_ - pictureStart_) >= length_ - 1) &&
-            mpv_get_property(Core(), "eof-reached", MPV_FORMAT_FLAG, &eof) >= 0 && eof)
+            mpv_get_property(Core(), "eof-reached", MPV_FORMAT_FLAG, &eof) >= 0 && eof) {
             eofReached_ = true;
+            mode_ = MediaMode::Stopped;
+        }
     }
     return CachedPosition();
 }
