@@ -159,15 +159,15 @@ std::vector<orvo::Box> BoxesOf(const std::vector<QRect>& monitors) {
     return boxes;
 }
 
-// After a change of monitors, a shown form that no longer lies wholly on a
-// monitor is moved whole onto the one holding most of it, or onto the
-// primary where it lies on none, as window managers do; a manager that does
-// not leaves it where it was, hanging off the monitors' edge or on none of
-// them (the X server keeps a window's place as the monitors move). The places are read
-// when the change comes in, before a window manager has moved anything and
-// before Qt has counted the windows of a monitor that went in the pixels of
-// another scale. Qt hands such a window to the primary without sizing it
-// for the primary's scale: the forms get back their sizes, in its pixels.
+// After a change of monitors, a shown form that no longer lies wholly on
+// one is moved whole onto the monitor holding most of it, or onto the
+// primary where it lies on none, as window managers do: the X server keeps
+// a window's place as the monitors move, and would leave it hanging past a
+// monitor's edge or on none of them. The places are read when the change
+// comes in, before a window manager has moved anything and before Qt has
+// counted the windows of a monitor that went in the pixels of another
+// scale. Qt hands such a window to the primary without sizing it for the
+// primary's scale: the forms get back their sizes, in its pixels.
 class MonitorWatch : public QObject {
 public:
     using QObject::QObject;
