@@ -41,7 +41,13 @@ namespace {
 
 std::string Status() { return Form1->Label2->Caption(); }
 
-int ShownFrame() { return DecodeFrameNumber(ShownPicture(Form1->MediaPlayer1->Surface())); }
+// The frame number the picture shows, -1 for none the clip has: a picture
+// read as the window changes its size may be cut at another size and read
+// as any number.
+int ShownFrame() {
+    const int frame = DecodeFrameNumber(ShownPicture(Form1->MediaPlayer1->Surface()));
+    return frame < Form1->MediaLength ? frame : -1;
+}
 
 QPoint CentreOf(QWidget* w) { return w->mapToGlobal(w->rect().center()); }
 
@@ -141,9 +147,9 @@ QPoint PictureCentre() {
 
 // A left click through the X server on the picture, once the program has
 // had it, and what the picture does after: it stands on the device's own
-// position while paused and runs while playing.
+// position while paused and runs on from there while playing.
 void LeftClick(const char* status, MediaMode mode) {
-    const int before = ShownFrame();
+    const int before = Form1->MediaPlayer1->Position();
     ASSERT_TRUE(XClickSeen(PictureCentre())) << "the program was told of no click on the picture";
     EXPECT_EQ(Status(), status);
     EXPECT_EQ(Form1->MediaPlayer1->Mode(), mode);

@@ -19,6 +19,7 @@
 #include "common/Geometry.h"
 #include "platform/media/VideoSurface.h"
 #include "support/AppHarness.h"
+#include "support/FrameCode.h"
 #include "support/GuiTest.h"
 #include "support/Screen.h"
 #include "support/SubtitleFiles.h"
@@ -166,6 +167,29 @@ QImage ScreenOverThePicture(const QRect& window, qreal ratio) {
                                          << shown.height() << " on the screen at " << Text(window).toStdString();
 }
 
+// The whole picture, and no part of it blown up, fills the fit: the
+// surface has the fit's size in the monitor's pixels and, paused, shows the
+// frame number the device stands on (the left half of a picture drawn at
+// twice its size would show each bar twice over, another number).
+::testing::AssertionResult WaitWholePicture(const QRect& monitor, qreal ratio, const orvo::PanelFit& fit) {
+    const QSize surface = Device({fit.Width, fit.Height}, ratio);
+    orvo::VideoSurface* picture = Form1->MediaPlayer1->Surface();
+    // Only a direct surface has a window of its own to read.
+    const auto windowSize = [&] { return picture->Direct() ? DeviceRect(picture).size() : surface; };
+    int shown = -1;
+    if (WaitUntil([&] {
+            shown = DecodeFrameNumber(ScreenOverThePicture(monitor, ratio));
+            return windowSize() == surface && shown == Form1->MediaPlayer1->Position();
+        }))
+        return ::testing::AssertionSuccess();
+    ScreenOverThePicture(monitor, ratio).save(x::ShotName(QStringLiteral("two-monitors-whole-picture")));
+    const QSize window = windowSize();
+    return ::testing::AssertionFailure() << "the picture shows frame " << shown << " at "
+                                         << Form1->MediaPlayer1->Position() << ", its window " << window.width()
+                                         << "x" << window.height() << " for a fit of " << surface.width() << "x"
+                                         << surface.height();
+}
+
 // The xrandr of a user who plugs a monitor in or pulls it out.
 void XRandr(const QStringList& args) { ASSERT_EQ(QProcess::execute(QStringLiteral("xrandr"), args), 0) << args.join(' ').toStdString(); }
 
@@ -274,6 +298,7 @@ TEST(FullScreen, CoversTheMonitorThatHoldsTheVideoWindow) {
         })) << "the subtitle window at " << Text(DeviceRect(Form6)).toStdString();
         Pause();
         EXPECT_TRUE(WaitPictureFills(monitor, ratio));
+        EXPECT_TRUE(WaitWholePicture(monitor, ratio, fit));
         // The margins beside or above the picture are black, on this monitor.
         if (fit.Left > 0 || fit.Top > 0) {
             const QPoint inMargin = fit.Left > 0 ? QPoint(2, monitor.height() / 2) : QPoint(monitor.width() / 2, 2);
@@ -374,6 +399,36 @@ TEST(Unplugged, TheWindowsOnTheMonitorThatWentComeOntoThePrimary) {
     Pause();
     EXPECT_TRUE(WaitPictureFills(primary, RatioOn(primary)));
     Form2->N7->Click();
+    Form1->SpeedButton4->Click();
+
+    SwitchBothOn();
+    EXPECT_TRUE(WaitUntil([] { return QGuiApplication::screens().size() == 2 && PrimaryNow() == Primary().Rect; }));
+    EXPECT_TRUE(Errors().empty());
+}
+
+// Pulled out on the left of the primary, the other monitor takes the
+// primary with it to the desktop's corner while the windows on the primary
+// keep their places on the X server: those reaching past its new right
+// edge, and not only those left on no monitor, are brought wholly onto it.
+TEST(Unplugged, TheMonitorLeftOfThePrimaryLeavesEveryWindowWhollyOnThePrimary) {
+    if (Other().Rect.x() >= Primary().Rect.x()) GTEST_SKIP() << "the other monitor lies right of the primary";
+    PlayWithSubtitles();
+    const QRect primary = Primary().Rect;
+    const int shift = primary.x() - Other().Rect.x();
+    // Each to reach past the primary's right edge once it has moved left.
+    MoveOnto(Form1, primary, {primary.width() - shift - 200, 500});
+    MoveOnto(Form2, primary, {primary.width() - shift - 420, 100});
+    ASSERT_TRUE(WaitWindowOn(Form1, primary, "the control window"));
+    ASSERT_TRUE(WaitWindowOn(Form2, primary, "the video window"));
+    ASSERT_TRUE(WaitWindowOn(Form6, primary, "the subtitle window"));
+
+    XRandr({"--output", Other().Name, "--off"});
+    ASSERT_TRUE(WaitUntil([] { return QGuiApplication::screens().size() == 1; }));
+    const QRect now = PrimaryNow();
+    ASSERT_EQ(now, QRect(Other().Rect.topLeft(), primary.size()));
+    WaitWindowOn(Form1, now, "the control window");
+    WaitWindowOn(Form2, now, "the video window", Device({640, 480}, RatioOn(now)));
+    WaitWindowOn(Form6, now, "the subtitle window");
     Form1->SpeedButton4->Click();
 
     SwitchBothOn();

@@ -203,13 +203,15 @@ inline bool WindowManagerRoundTrip(xcb_window_t window) {
 
 // The window manager answers each move or resize of a window later: the
 // window has settled once the server has its frame there, the manager has
-// sent all its answers and the program, having read them, agrees.
+// sent all its answers and the program, having read them, agrees. The
+// program's frame is its QWindow's: a widget's stays as Qt first heard of
+// it (1 × 1 while a manager's frame is made) until the widget moves again.
 template <class Widget>
 bool Settled(Widget* window, QRect frame) {
     const auto w = static_cast<xcb_window_t>(window->winId());
     if (FrameRect(w) != frame || !WindowManagerRoundTrip(w)) return false;
     QGuiApplication::sync();
-    return FrameRect(w) == frame && window->frameGeometry() == frame;
+    return FrameRect(w) == frame && window->windowHandle()->frameGeometry() == frame;
 }
 
 // The screenshots' names say where they were taken.

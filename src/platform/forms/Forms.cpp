@@ -145,19 +145,29 @@ QSize DeviceSize(QSize logical, qreal ratio) {
     return {qRound(logical.width() * ratio), qRound(logical.height() * ratio)};
 }
 
+// Qt keeps a widget's frame as it first heard of it from a window manager,
+// whose frame may still have been 1 × 1 then, until the widget next moves
+// or resizes; its window reads the frame anew from every answer.
+QRect FrameOf(const QWidget* w) {
+    const QWindow* window = w->windowHandle();
+    return window ? window->frameGeometry() : w->frameGeometry();
+}
+
 std::vector<orvo::Box> BoxesOf(const std::vector<QRect>& monitors) {
     std::vector<orvo::Box> boxes;
     for (const QRect& m : monitors) boxes.push_back(BoxOf(m));
     return boxes;
 }
 
-// After a change of monitors, a shown form that lies on none of them is
-// moved whole onto the primary: nothing else would bring it back (a window
-// manager leaves at most a sliver of it on the screen). The places are read
-// when the change comes in, before a window manager has moved anything and
-// before Qt has counted the windows of a monitor that went in the pixels of
-// another scale. Qt hands such a window to the primary without sizing it
-// for the primary's scale: the forms get back their sizes, in its pixels.
+// After a change of monitors, a shown form that no longer lies wholly on
+// one is moved whole onto the monitor holding most of it, or onto the
+// primary where it lies on none, as window managers do: the X server keeps
+// a window's place as the monitors move, and would leave it hanging past a
+// monitor's edge or on none of them. The places are read when the change
+// comes in, before a window manager has moved anything and before Qt has
+// counted the windows of a monitor that went in the pixels of another
+// scale. Qt hands such a window to the primary without sizing it for the
+// primary's scale: the forms get back their sizes, in its pixels.
 class MonitorWatch : public QObject {
 public:
     using QObject::QObject;
@@ -190,7 +200,7 @@ private:
         if (pending_) return;
         pending_ = true;
         for (Form* f : AllForms())
-            if (f->isVisible()) places_.push_back({f, f->frameGeometry(), f->size()});
+            if (f->isVisible()) places_.push_back({f, FrameOf(f), f->size()});
         QMetaObject::invokeMethod(this, [this] { BringBack(); }, Qt::QueuedConnection);
     }
 
@@ -204,10 +214,10 @@ private:
             if (!p.form) continue;
             if (p.form->size() != p.size)
                 p.form->SetBounds(p.form->x(), p.form->y(), p.size.width(), p.size.height());
-            if (orvo::MonitorHolding(BoxOf(p.frame), monitors) < 0) {
-                const orvo::Place at = orvo::BroughtOnto(BoxOf(p.frame), monitors.front());
-                p.form->move(at.Left, at.Top);
-            }
+            const orvo::Box frame = BoxOf(p.frame);
+            const int holding = orvo::MonitorHolding(frame, monitors);
+            const orvo::Place at = orvo::BroughtOnto(frame, monitors[std::size_t(std::max(holding, 0))]);
+            if (at.Left != frame.Left || at.Top != frame.Top) p.form->move(at.Left, at.Top);
             detail::SetNativeSize(p.form, DeviceSize(p.size, p.form->devicePixelRatioF()));
         }
         for (Form* f : AllForms())
@@ -317,7 +327,7 @@ void Form::SetVisible(bool visible) {
 
 QRect Form::Monitor() const {
     const std::vector<QRect> monitors = Monitors();
-    const int holding = orvo::MonitorHolding(BoxOf(frameGeometry()), BoxesOf(monitors));
+    const int holding = orvo::MonitorHolding(BoxOf(FrameOf(this)), BoxesOf(monitors));
     if (holding >= 0) return monitors[std::size_t(holding)];
     return monitors.empty() ? QRect() : monitors.front();
 }

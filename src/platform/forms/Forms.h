@@ -138,7 +138,7 @@ public:
     // such as the video picture included; none while a modal dialog is up.
     MouseWheelEvent OnMouseWheel;
     // A monitor came, went, moved or became the primary; a shown form that
-    // was left on none has been brought whole onto the primary before.
+    // no longer lay wholly on one has been brought whole onto one before.
     NotifyEvent OnMonitorsChanged;
     // Local files dropped on the form or any of its controls; setting it
     // makes the form take drops.

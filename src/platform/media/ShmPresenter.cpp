@@ -256,6 +256,18 @@ void ShmPresenter::Finished(const Put& put) {
                                 std::memory_order_relaxed);
 }
 
+// A put flagged cut may have reached a window already of its size, the
+// resize having gone to the server first; the window's exposure says it
+// has that size now, and the frame is put there again or replaced.
+void ShmPresenter::FollowWindow() {
+    if (shown_ < 0)
+        return;
+    const Segment& s = segments_[std::size_t(shown_)];
+    if (s.width == windowWidth_ && s.height == windowHeight_)
+        state_->shownSize.store(std::uint64_t(s.width) << 32 | std::uint32_t(s.height),
+                                std::memory_order_relaxed);
+}
+
 bool ShmPresenter::HandleEvents() {
     xcb_flush(connection_);
     ReadEvents();
@@ -295,8 +307,10 @@ bool ShmPresenter::ReadEvents() {
             }
         } else if (type == XCB_EXPOSE) {
             const auto* expose = reinterpret_cast<xcb_expose_event_t*>(event);
-            if (expose->window == window_ && expose->count == 0)
+            if (expose->window == window_ && expose->count == 0) {
                 exposed_ = true;
+                FollowWindow();
+            }
         }
         std::free(event);
     }

@@ -81,6 +81,7 @@ private:
     void PutSegment(int index, bool fresh);
     void FillBlack();
     void Finished(const Put& put);
+    void FollowWindow();
     bool WaitForEvents(int milliseconds);
     bool ReadEvents();
 
