@@ -138,6 +138,10 @@ int StreamVolume() {
     return match.hasMatch() ? match.captured(1).toInt() : -1;
 }
 
+// The engine's own gain, in percent: at 100 wherever the stream's volume
+// took the percent, or the user hears it cut twice.
+double EngineGain() { return std::atof(Device()->EnginePropertyForTest("volume").c_str()); }
+
 std::string StreamMute() {
     const SoundStream s = OurStream();
     return s.count("Mute") ? s.at("Mute") : "";
@@ -293,6 +297,7 @@ TEST_F(PlayerKeys, UpDownAndTheWheelSetTheStreamsVolumeAndMSetsItsSoundOff) {
             Wheel(step.window, step.wheel);
         EXPECT_TRUE(WaitUntil([&] { return StreamVolume() == step.percent; })) << StreamVolume();
         EXPECT_DOUBLE_EQ(Device()->Volume(), step.percent / 100.0);
+        EXPECT_DOUBLE_EQ(EngineGain(), 100);
     }
     for (int i = 0; i < 21; ++i) Press(Form2, "Down");
     EXPECT_TRUE(WaitUntil([] { return StreamVolume() == 0; })) << StreamVolume();
@@ -310,6 +315,7 @@ TEST_F(PlayerKeys, UpDownAndTheWheelSetTheStreamsVolumeAndMSetsItsSoundOff) {
     OpenFile(Clip("clip320.avi"));
     PlayShown();
     EXPECT_TRUE(WaitUntil([] { return StreamVolume() == 5; })) << StreamVolume();
+    EXPECT_DOUBLE_EQ(EngineGain(), 100);
     Stop();
     orvo::forms::Dispatch([] { Device()->SetVolume(1.0); });
     EXPECT_TRUE(Errors().empty()) << Errors().front().Text;
@@ -485,10 +491,29 @@ TEST_F(PlayerKeys, SSavesTheFrameShownAndNeverReplacesAFile) {
     EXPECT_EQ(mine.readAll(), "mine");
     Press(Form2, "Escape");
 
-    // No Pictures folder named: home.
-    UsePicturesFolder(false);
-    Press(Form2, "s");
-    EXPECT_EQ(PngsIn(g_home->path()), QStringList{base + ".png"});
+    // No Pictures folder named, or one named that is gone: home.
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "a removed folder named" : "no folder named");
+        UsePicturesFolder(named);
+        ASSERT_TRUE(QDir(Pictures()).removeRecursively());
+        Press(Form2, "s");
+        EXPECT_EQ(PngsIn(g_home->path()).join(", "), base + ".png");
+        EXPECT_TRUE(Errors().empty()) << Errors().front().Text;
+    }
+    Stop();
+}
+
+// A file with no picture has no frame to save: S writes nothing and says
+// nothing of it.
+TEST_F(PlayerKeys, SOnASoundOnlyFileSavesNothing) {
+    UsePicturesFolder(true);
+    OpenFile(Clip("audio-only.mp3"));
+    Play();
+    ASSERT_EQ(Status(), "Игра");
+    Press(Form1, "s");
+    WaitTicks(3);
+    EXPECT_EQ(PngsIn(Pictures()).join(", "), "");
+    EXPECT_EQ(PngsIn(g_home->path()).join(", "), "");
     Stop();
     EXPECT_TRUE(Errors().empty()) << Errors().front().Text;
 }
