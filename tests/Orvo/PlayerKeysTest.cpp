@@ -22,6 +22,7 @@
 #include "About/About.h"
 #include "Orvo/ControllerLayout.h"
 #include "Orvo/Orvo.h"
+#include "common/PlayerSteps.h"
 #include "SubScreen/SubScreen.h"
 #include "Subtitr/Subtitr.h"
 #include "support/AppHarness.h"
@@ -113,11 +114,14 @@ bool WordShown() { return PixelsOverTheBars(OnScreen()) >= kWordPixels; }
 bool NoWordShown() { return PixelsOverTheBars(OnScreen()) == 0; }
 
 // The word comes after the key and goes by itself some 1.5 s later; what the
-// screen showed of it, over the top third of the picture.
-QImage ExpectAWordThatGoes(const char* what) {
+// screen showed of it, once whole, over the top third of the picture.
+QImage ExpectAWordThatGoes(const std::string& what) {
     QElapsedTimer shown;
-    QImage word;
-    EXPECT_TRUE(WaitUntil([&] { return PixelsOverTheBars(word = OnScreen()) >= kWordPixels; })) << what << ": no word";
+    QImage word, before;
+    EXPECT_TRUE(WaitUntil([&] {
+        before = word;
+        return PixelsOverTheBars(word = OnScreen()) >= kWordPixels && word == before;
+    })) << what << ": no word";
     shown.start();
     EXPECT_TRUE(WaitUntil(NoWordShown, 10000)) << what << ": the word stays";
     // Never gone before its time; a loaded machine only keeps it longer.
@@ -534,10 +538,28 @@ TEST_F(PlayerKeys, EachKeyShowsItsWordOverThePictureForAMoment) {
         SCOPED_TRACE(fullScreen ? "full screen" : "window");
         if (fullScreen) Press(Form2, "F11");
         ASSERT_TRUE(WaitUntil(NoWordShown)) << PixelsOverTheBars(OnScreen());
+        // Each word as the key showed it, and as the engine draws the text
+        // the key should show on the same paused frame: the same picture.
+        struct Key {
+            const char* key;
+            std::string word;  // "" for the snapshot's, which names a file
+        };
+        const Key keys[] = {{"Down", orvo::VolumeWord(0.95)}, {"Up", orvo::VolumeWord(1.0)},
+                            {"m", orvo::MuteWord(true)},      {"m", orvo::MuteWord(false)},
+                            {"bracketright", orvo::SpeedWord(1.25)}, {"BackSpace", orvo::SpeedWord(1.0)},
+                            {"s", ""}};
         std::vector<QImage> words;
-        for (const char* key : {"Down", "Up", "m", "m", "bracketright", "BackSpace", "s"}) {
-            Press(Form2, key);
-            words.push_back(ExpectAWordThatGoes(key));
+        for (const Key& key : keys) {
+            Press(Form2, key.key);
+            words.push_back(ExpectAWordThatGoes(key.key));
+            if (key.word.empty()) continue;
+            orvo::forms::Dispatch([&] { Device()->ShowText(key.word, 1500); });
+            const QImage drawn = ExpectAWordThatGoes("drawn " + key.word);
+            if (words.back() != drawn) {
+                words.back().save(x::ShotName(QString("word-shown-") + key.key));
+                drawn.save(x::ShotName(QString("word-drawn-") + key.key));
+            }
+            EXPECT_TRUE(words.back() == drawn) << key.key << " showed other than \"" << key.word << "\"";
         }
         const QString shot = QString(fullScreen ? "word-full-screen" : "word-window") + (direct ? "" : "-painted");
         words.front().save(x::ShotName(shot));
