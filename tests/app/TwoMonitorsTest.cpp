@@ -381,4 +381,29 @@ TEST(Unplugged, TheWindowsOnTheMonitorThatWentComeOntoThePrimary) {
     EXPECT_TRUE(Errors().empty());
 }
 
+// A change of the monitors that leaves the full-screen window's own monitor
+// as it was (the primary given another mode) leaves the window on it.
+TEST(MonitorsChanged, FullScreenStaysOnItsMonitorWhileThatStays) {
+    PlayWithSubtitles();
+    MoveOnto(Form2, Other().Rect, {40, 30});
+    ASSERT_TRUE(WaitWindowOn(Form2, Other().Rect, "the video window"));
+    XKeyIn(Form2, "F11");
+    ASSERT_TRUE(WaitWindowAt(Form2, Other().Rect, "the full-screen window"));
+
+    // DUMMY1 has only the modes it is given; a mode given twice is refused.
+    const QSize smaller = Primary().Rect.width() == 1280 ? QSize(1024, 768) : QSize(1600, 900);
+    const QString mode = QStringLiteral("%1x%2").arg(smaller.width()).arg(smaller.height());
+    QProcess::execute(QStringLiteral("xrandr"), {"--addmode", Primary().Name, mode});
+    XRandr({"--output", Primary().Name, "--mode", mode});
+    ASSERT_TRUE(WaitUntil([&] { return PrimaryNow().size() == smaller; })) << "the primary's mode never changed";
+    EXPECT_TRUE(WaitWindowAt(Form2, Other().Rect, "the full-screen window after the primary's mode changed"));
+    EXPECT_TRUE(Form1->FullScreen);
+    Form2->N7->Click();
+    Form1->SpeedButton4->Click();
+
+    SwitchBothOn();
+    EXPECT_TRUE(WaitUntil([] { return QGuiApplication::screens().size() == 2 && PrimaryNow() == Primary().Rect; }));
+    EXPECT_TRUE(Errors().empty());
+}
+
 int main(int argc, char** argv) { return RunTestsInApplication(argc, argv); }
