@@ -224,17 +224,45 @@ TEST(Places, CountFromThePrimarysCorner) {
     WaitWindowAt(Form2, corner, "the video window after play from the other monitor");
     Form1->SpeedButton4->Click();
 
-    const auto done = OnModal<QWidget>([&](QWidget* about) {
-        EXPECT_TRUE(WaitExposed(about));
-        const QPoint centred = primary.topLeft() + QPoint(qRound((primary.width() / ratio - about->width()) / 2 * ratio),
-                                                          qRound((primary.height() / ratio - about->height()) / 2 * ratio));
-        EXPECT_TRUE(WaitUntil([&] { return (FrameDeviceRect(about).topLeft() - centred).manhattanLength() <= 2; }))
-            << "the about box at " << Text(FrameDeviceRect(about)).toStdString() << ", not centred on "
-            << Text(primary).toStdString();
-        about->close();
-    });
-    Form2->N9->Click();
-    EXPECT_TRUE(*done);
+    // The about box is centred on the primary, though its owners and the
+    // pointer are on the other monitor, where Qt would put a box no one
+    // placed; and again after the user moved it there, where a box centred
+    // on its own monitor would stay.
+    MoveOnto(Form1, other, {300, 200});
+    MoveOnto(Form2, other, {40, 30});
+    ASSERT_TRUE(WaitWindowOn(Form1, other, "the control window") && WaitWindowOn(Form2, other, "the video window"));
+    ASSERT_EQ(XMoveTo(other.center()), 0);
+    // Not where the monitors' scales differ: under openbox a box moved back
+    // from a 1x monitor onto a 2x primary comes up off the centre there, a
+    // fault of its own.
+    const bool sameScales = RatioOn(kLeft.Rect) == RatioOn(kRight.Rect);
+    for (const bool movedAway : sameScales ? std::vector{false, true} : std::vector{false}) {
+        SCOPED_TRACE(movedAway ? "the second time" : "the first time");
+        const auto done = OnModal<QWidget>([&](QWidget* about) {
+            EXPECT_TRUE(WaitExposed(about));
+            // Centred by its own size, or, once the window manager has told
+            // of its frame, by the frame's.
+            const auto centred = [&] {
+                const QRect frame = FrameDeviceRect(about);
+                const QPoint byClient =
+                    primary.topLeft() + QPoint(qRound((primary.width() / ratio - about->width()) / 2 * ratio),
+                                               qRound((primary.height() / ratio - about->height()) / 2 * ratio));
+                const QPoint byFrame = primary.topLeft() + QPoint((primary.width() - frame.width()) / 2,
+                                                                  (primary.height() - frame.height()) / 2);
+                return (frame.topLeft() - byClient).manhattanLength() <= 2 ||
+                       (frame.topLeft() - byFrame).manhattanLength() <= 2;
+            };
+            EXPECT_TRUE(WaitUntil(centred)) << "the about box at " << Text(FrameDeviceRect(about)).toStdString()
+                                            << ", not centred on " << Text(primary).toStdString();
+            if (!movedAway) {
+                MoveOnto(about, other, {100, 100});
+                EXPECT_TRUE(WaitWindowOn(about, other, "the about box moved"));
+            }
+            about->close();
+        });
+        Form2->N9->Click();
+        EXPECT_TRUE(*done);
+    }
     EXPECT_TRUE(Errors().empty());
 }
 
