@@ -381,7 +381,10 @@ TEST(ControlWindow, ItsShapeFollowsItOntoAMonitorOfAnotherScale) {
 
 // Pulled out while the player runs, the other monitor takes no window with
 // it: each is brought whole onto the primary, and the full-screen layout
-// is laid out there again.
+// is laid out there again. That the places are read as the change comes in,
+// before a window manager moves a window to leave a sliver of it on the
+// screen, shows only under openbox: with no manager nothing moves the
+// windows in between, and this cannot be checked bare.
 TEST(Unplugged, TheWindowsOnTheMonitorThatWentComeOntoThePrimary) {
     PlayWithSubtitles();
     MoveOnto(Form1, Other().Rect, {300, 200});
