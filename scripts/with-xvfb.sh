@@ -25,10 +25,24 @@ start_xvfb() {
   xserver=$!
 }
 
-# No input devices, no virtual terminal of its own (there is no console
-# here): the server needs neither to draw, and XTEST gives the input.
+# No input devices found by the server, no virtual terminal of its own
+# (there is no console here): the server needs neither to draw, and XTEST
+# gives the input. One pointer more, from the inputtest driver, has the
+# scroll valuators XTEST lacks: a test turns a fine wheel through its
+# socket, ORVO_FINE_WHEEL_SOCKET.
 start_two_monitors() {
-  cat >"$work/xorg.conf" <<'CONF'
+  cat >"$work/xorg.conf" <<CONF
+Section "ServerLayout"
+  Identifier "layout"
+  Screen "screen"
+  InputDevice "fine wheel" "SendCoreEvents"
+EndSection
+Section "InputDevice"
+  Identifier "fine wheel"
+  Driver "inputtest"
+  Option "DeviceType" "Pointer"
+  Option "SocketPath" "$work/fine-wheel.socket"
+EndSection
 Section "ServerFlags"
   Option "AutoAddDevices" "false"
   Option "AutoAddGPU" "false"
@@ -104,6 +118,7 @@ if [ -z "${display:-}" ]; then
   exit 1
 fi
 export DISPLAY=":$display"
+[ -S "$work/fine-wheel.socket" ] && export ORVO_FINE_WHEEL_SOCKET="$work/fine-wheel.socket"
 if [ "${ORVO_XSERVER:-xvfb}" = two-monitors ] && ! two_monitors >>"$server_log" 2>&1; then
   no_server "the dummy driver gave no two monitors"
 fi

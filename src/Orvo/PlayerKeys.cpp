@@ -8,7 +8,6 @@
 #include "Display/Display.h"
 #include "Orvo/CueTiming.h"
 #include "common/Cp1251.h"
-#include "common/Decimal.h"
 #include "common/PlayerSteps.h"
 #include "common/Snapshot.h"
 #include "platform/forms/Keys.h"
@@ -63,12 +62,12 @@ void TForm1::KeySeek(QObject* Sender, double seconds) {
 
 void TForm1::KeyVolume(QObject*, int steps) {
     MediaPlayer1->SetVolume(orvo::StepVolume(MediaPlayer1->Volume(), steps));
-    ShowWord("Громкость: " + orvo::IntToStr(orvo::Percent(MediaPlayer1->Volume())) + " %");
+    ShowWord(orvo::VolumeWord(MediaPlayer1->Volume()));
 }
 
 void TForm1::KeyMute(QObject*) {
     MediaPlayer1->SetMuted(!MediaPlayer1->Muted());
-    ShowWord(MediaPlayer1->Muted() ? "Звук выключен" : "Звук включён");
+    ShowWord(orvo::MuteWord(MediaPlayer1->Muted()));
 }
 
 void TForm1::KeyLeaveFullScreen(QObject* Sender) {
@@ -84,7 +83,7 @@ void TForm1::KeyFrameStep(QObject* Sender, int frames) {
 
 void TForm1::KeySpeed(QObject*, int direction) {
     MediaPlayer1->SetSpeed(direction == 0 ? 1.0 : orvo::NextSpeed(MediaPlayer1->Speed(), direction));
-    ShowWord("Скорость: " + orvo::RussianDecimal(MediaPlayer1->Speed()) + "×");
+    ShowWord(orvo::SpeedWord(MediaPlayer1->Speed()));
 }
 
 void TForm1::KeySnapshot(QObject*) {

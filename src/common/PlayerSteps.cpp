@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iterator>
+#include <string>
 
 namespace orvo {
 
@@ -70,5 +71,11 @@ std::string PositionText(int position, int length, double unitsPerSecond) {
     if (!(unitsPerSecond > 0)) unitsPerSecond = 1000;
     return ClockText(position / unitsPerSecond) + " / " + ClockText(length / unitsPerSecond);
 }
+
+std::string VolumeWord(double volume) { return "Громкость: " + std::to_string(Percent(volume)) + " %"; }
+
+std::string MuteWord(bool muted) { return muted ? "Звук выключен" : "Звук включён"; }
+
+std::string SpeedWord(double speed) { return "Скорость: " + RussianDecimal(speed) + "×"; }
 
 }  // namespace orvo

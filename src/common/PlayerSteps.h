@@ -34,4 +34,9 @@ std::string ClockText(double seconds);
 // are in the device's units, unitsPerSecond of them a second.
 std::string PositionText(int position, int length, double unitsPerSecond);
 
+// The words the keys show over the picture.
+std::string VolumeWord(double volume);
+std::string MuteWord(bool muted);
+std::string SpeedWord(double speed);
+
 }  // namespace orvo

@@ -22,6 +22,7 @@
 #include "About/About.h"
 #include "Orvo/ControllerLayout.h"
 #include "Orvo/Orvo.h"
+#include "common/PlayerSteps.h"
 #include "SubScreen/SubScreen.h"
 #include "Subtitr/Subtitr.h"
 #include "support/AppHarness.h"
@@ -113,11 +114,14 @@ bool WordShown() { return PixelsOverTheBars(OnScreen()) >= kWordPixels; }
 bool NoWordShown() { return PixelsOverTheBars(OnScreen()) == 0; }
 
 // The word comes after the key and goes by itself some 1.5 s later; what the
-// screen showed of it, over the top third of the picture.
-QImage ExpectAWordThatGoes(const char* what) {
+// screen showed of it, once whole, over the top third of the picture.
+QImage ExpectAWordThatGoes(const std::string& what) {
     QElapsedTimer shown;
-    QImage word;
-    EXPECT_TRUE(WaitUntil([&] { return PixelsOverTheBars(word = OnScreen()) >= kWordPixels; })) << what << ": no word";
+    QImage word, before;
+    EXPECT_TRUE(WaitUntil([&] {
+        before = word;
+        return PixelsOverTheBars(word = OnScreen()) >= kWordPixels && word == before;
+    })) << what << ": no word";
     shown.start();
     EXPECT_TRUE(WaitUntil(NoWordShown, 10000)) << what << ": the word stays";
     // Never gone before its time; a loaded machine only keeps it longer.
@@ -137,6 +141,10 @@ int StreamVolume() {
     const auto match = QRegularExpression(R"(/\s*(\d+)%)").match(QString::fromStdString(s.at("Volume")));
     return match.hasMatch() ? match.captured(1).toInt() : -1;
 }
+
+// The engine's own gain, in percent: at 100 wherever the stream's volume
+// took the percent, or the user hears it cut twice.
+double EngineGain() { return std::atof(Device()->EnginePropertyForTest("volume").c_str()); }
 
 std::string StreamMute() {
     const SoundStream s = OurStream();
@@ -293,6 +301,7 @@ TEST_F(PlayerKeys, UpDownAndTheWheelSetTheStreamsVolumeAndMSetsItsSoundOff) {
             Wheel(step.window, step.wheel);
         EXPECT_TRUE(WaitUntil([&] { return StreamVolume() == step.percent; })) << StreamVolume();
         EXPECT_DOUBLE_EQ(Device()->Volume(), step.percent / 100.0);
+        EXPECT_DOUBLE_EQ(EngineGain(), 100);
     }
     for (int i = 0; i < 21; ++i) Press(Form2, "Down");
     EXPECT_TRUE(WaitUntil([] { return StreamVolume() == 0; })) << StreamVolume();
@@ -310,6 +319,7 @@ TEST_F(PlayerKeys, UpDownAndTheWheelSetTheStreamsVolumeAndMSetsItsSoundOff) {
     OpenFile(Clip("clip320.avi"));
     PlayShown();
     EXPECT_TRUE(WaitUntil([] { return StreamVolume() == 5; })) << StreamVolume();
+    EXPECT_DOUBLE_EQ(EngineGain(), 100);
     Stop();
     orvo::forms::Dispatch([] { Device()->SetVolume(1.0); });
     EXPECT_TRUE(Errors().empty()) << Errors().front().Text;
@@ -485,10 +495,29 @@ TEST_F(PlayerKeys, SSavesTheFrameShownAndNeverReplacesAFile) {
     EXPECT_EQ(mine.readAll(), "mine");
     Press(Form2, "Escape");
 
-    // No Pictures folder named: home.
-    UsePicturesFolder(false);
-    Press(Form2, "s");
-    EXPECT_EQ(PngsIn(g_home->path()), QStringList{base + ".png"});
+    // No Pictures folder named, or one named that is gone: home.
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "a removed folder named" : "no folder named");
+        UsePicturesFolder(named);
+        ASSERT_TRUE(QDir(Pictures()).removeRecursively());
+        Press(Form2, "s");
+        EXPECT_EQ(PngsIn(g_home->path()).join(", "), base + ".png");
+        EXPECT_TRUE(Errors().empty()) << Errors().front().Text;
+    }
+    Stop();
+}
+
+// A file with no picture has no frame to save: S writes nothing and says
+// nothing of it.
+TEST_F(PlayerKeys, SOnASoundOnlyFileSavesNothing) {
+    UsePicturesFolder(true);
+    OpenFile(Clip("audio-only.mp3"));
+    Play();
+    ASSERT_EQ(Status(), "Игра");
+    Press(Form1, "s");
+    WaitTicks(3);
+    EXPECT_EQ(PngsIn(Pictures()).join(", "), "");
+    EXPECT_EQ(PngsIn(g_home->path()).join(", "), "");
     Stop();
     EXPECT_TRUE(Errors().empty()) << Errors().front().Text;
 }
@@ -509,10 +538,28 @@ TEST_F(PlayerKeys, EachKeyShowsItsWordOverThePictureForAMoment) {
         SCOPED_TRACE(fullScreen ? "full screen" : "window");
         if (fullScreen) Press(Form2, "F11");
         ASSERT_TRUE(WaitUntil(NoWordShown)) << PixelsOverTheBars(OnScreen());
+        // Each word as the key showed it, and as the engine draws the text
+        // the key should show on the same paused frame: the same picture.
+        struct Key {
+            const char* key;
+            std::string word;  // "" for the snapshot's, which names a file
+        };
+        const Key keys[] = {{"Down", orvo::VolumeWord(0.95)}, {"Up", orvo::VolumeWord(1.0)},
+                            {"m", orvo::MuteWord(true)},      {"m", orvo::MuteWord(false)},
+                            {"bracketright", orvo::SpeedWord(1.25)}, {"BackSpace", orvo::SpeedWord(1.0)},
+                            {"s", ""}};
         std::vector<QImage> words;
-        for (const char* key : {"Down", "Up", "m", "m", "bracketright", "BackSpace", "s"}) {
-            Press(Form2, key);
-            words.push_back(ExpectAWordThatGoes(key));
+        for (const Key& key : keys) {
+            Press(Form2, key.key);
+            words.push_back(ExpectAWordThatGoes(key.key));
+            if (key.word.empty()) continue;
+            orvo::forms::Dispatch([&] { Device()->ShowText(key.word, 1500); });
+            const QImage drawn = ExpectAWordThatGoes("drawn " + key.word);
+            if (words.back() != drawn) {
+                words.back().save(x::ShotName(QString("word-shown-") + key.key));
+                drawn.save(x::ShotName(QString("word-drawn-") + key.key));
+            }
+            EXPECT_TRUE(words.back() == drawn) << key.key << " showed other than \"" << key.word << "\"";
         }
         const QString shot = QString(fullScreen ? "word-full-screen" : "word-window") + (direct ? "" : "-painted");
         words.front().save(x::ShotName(shot));

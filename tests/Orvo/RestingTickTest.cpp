@@ -174,6 +174,18 @@ TEST(RestingTick, WakesForWhatCanChangeWhatItShows) {
     ASSERT_TRUE(XPressDragSeen(Form6->mapToGlobal(QPoint(2, 2)), {-60, -50}));
     EXPECT_TRUE(WaitUntil([placed] { return x::Settled(Form6, placed); })) << "the window stays where it was dropped";
     ExpectRestShowsWhatTheRunningTickShows("subtitle window dragged while paused");
+
+    // The video window moved from outside the program, as a window manager
+    // moves it: the subtitle window follows, as the running tick keeps it
+    // over the bottom of the picture.
+    const QPoint below = Form6->pos() - Form2->pos();
+    const QPoint to = Form2->pos() + QPoint(40, 30);
+    ASSERT_EQ(XDo({"windowmove", QString::number(Form2->winId()), QString::number(to.x()), QString::number(to.y())}),
+              0);
+    ASSERT_TRUE(WaitUntil([to] { return Form2->pos() == to; })) << "the video window was not moved";
+    EXPECT_TRUE(WaitUntil([&] { return Form6->pos() == to + below; }))
+        << "the subtitle window stays at " << Form6->x() << "," << Form6->y();
+    ExpectRestShowsWhatTheRunningTickShows("video window moved while paused");
     EXPECT_TRUE(Errors().empty());
 }
 

@@ -248,17 +248,45 @@ TEST(Places, CountFromThePrimarysCorner) {
     WaitWindowAt(Form2, corner, "the video window after play from the other monitor");
     Form1->SpeedButton4->Click();
 
-    const auto done = OnModal<QWidget>([&](QWidget* about) {
-        EXPECT_TRUE(WaitExposed(about));
-        const QPoint centred = primary.topLeft() + QPoint(qRound((primary.width() / ratio - about->width()) / 2 * ratio),
-                                                          qRound((primary.height() / ratio - about->height()) / 2 * ratio));
-        EXPECT_TRUE(WaitUntil([&] { return (FrameDeviceRect(about).topLeft() - centred).manhattanLength() <= 2; }))
-            << "the about box at " << Text(FrameDeviceRect(about)).toStdString() << ", not centred on "
-            << Text(primary).toStdString();
-        about->close();
-    });
-    Form2->N9->Click();
-    EXPECT_TRUE(*done);
+    // The about box is centred on the primary, though its owners and the
+    // pointer are on the other monitor, where Qt would put a box no one
+    // placed; and again after the user moved it there, where a box centred
+    // on its own monitor would stay.
+    MoveOnto(Form1, other, {300, 200});
+    MoveOnto(Form2, other, {40, 30});
+    ASSERT_TRUE(WaitWindowOn(Form1, other, "the control window") && WaitWindowOn(Form2, other, "the video window"));
+    ASSERT_EQ(XMoveTo(other.center()), 0);
+    // Not where the monitors' scales differ: under openbox a box moved back
+    // from a 1x monitor onto a 2x primary comes up off the centre there, a
+    // fault of its own.
+    const bool sameScales = RatioOn(kLeft.Rect) == RatioOn(kRight.Rect);
+    for (const bool movedAway : sameScales ? std::vector{false, true} : std::vector{false}) {
+        SCOPED_TRACE(movedAway ? "the second time" : "the first time");
+        const auto done = OnModal<QWidget>([&](QWidget* about) {
+            EXPECT_TRUE(WaitExposed(about));
+            // Centred by its own size, or, once the window manager has told
+            // of its frame, by the frame's.
+            const auto centred = [&] {
+                const QRect frame = FrameDeviceRect(about);
+                const QPoint byClient =
+                    primary.topLeft() + QPoint(qRound((primary.width() / ratio - about->width()) / 2 * ratio),
+                                               qRound((primary.height() / ratio - about->height()) / 2 * ratio));
+                const QPoint byFrame = primary.topLeft() + QPoint((primary.width() - frame.width()) / 2,
+                                                                  (primary.height() - frame.height()) / 2);
+                return (frame.topLeft() - byClient).manhattanLength() <= 2 ||
+                       (frame.topLeft() - byFrame).manhattanLength() <= 2;
+            };
+            EXPECT_TRUE(WaitUntil(centred)) << "the about box at " << Text(FrameDeviceRect(about)).toStdString()
+                                            << ", not centred on " << Text(primary).toStdString();
+            if (!movedAway) {
+                MoveOnto(about, other, {100, 100});
+                EXPECT_TRUE(WaitWindowOn(about, other, "the about box moved"));
+            }
+            about->close();
+        });
+        Form2->N9->Click();
+        EXPECT_TRUE(*done);
+    }
     EXPECT_TRUE(Errors().empty());
 }
 
@@ -378,7 +406,10 @@ TEST(ControlWindow, ItsShapeFollowsItOntoAMonitorOfAnotherScale) {
 
 // Pulled out while the player runs, the other monitor takes no window with
 // it: each is brought whole onto the primary, and the full-screen layout
-// is laid out there again.
+// is laid out there again. That the places are read as the change comes in,
+// before a window manager moves a window to leave a sliver of it on the
+// screen, shows only under openbox: with no manager nothing moves the
+// windows in between, and this cannot be checked bare.
 TEST(Unplugged, TheWindowsOnTheMonitorThatWentComeOntoThePrimary) {
     PlayWithSubtitles();
     MoveOnto(Form1, Other().Rect, {300, 200});
@@ -429,6 +460,31 @@ TEST(Unplugged, TheMonitorLeftOfThePrimaryLeavesEveryWindowWhollyOnThePrimary) {
     WaitWindowOn(Form1, now, "the control window");
     WaitWindowOn(Form2, now, "the video window", Device({640, 480}, RatioOn(now)));
     WaitWindowOn(Form6, now, "the subtitle window");
+    Form1->SpeedButton4->Click();
+
+    SwitchBothOn();
+    EXPECT_TRUE(WaitUntil([] { return QGuiApplication::screens().size() == 2 && PrimaryNow() == Primary().Rect; }));
+    EXPECT_TRUE(Errors().empty());
+}
+
+// A change of the monitors that leaves the full-screen window's own monitor
+// as it was (the primary given another mode) leaves the window on it.
+TEST(MonitorsChanged, FullScreenStaysOnItsMonitorWhileThatStays) {
+    PlayWithSubtitles();
+    MoveOnto(Form2, Other().Rect, {40, 30});
+    ASSERT_TRUE(WaitWindowOn(Form2, Other().Rect, "the video window"));
+    XKeyIn(Form2, "F11");
+    ASSERT_TRUE(WaitWindowAt(Form2, Other().Rect, "the full-screen window"));
+
+    // DUMMY1 has only the modes it is given; a mode given twice is refused.
+    const QSize smaller = Primary().Rect.width() == 1280 ? QSize(1024, 768) : QSize(1600, 900);
+    const QString mode = QStringLiteral("%1x%2").arg(smaller.width()).arg(smaller.height());
+    QProcess::execute(QStringLiteral("xrandr"), {"--addmode", Primary().Name, mode});
+    XRandr({"--output", Primary().Name, "--mode", mode});
+    ASSERT_TRUE(WaitUntil([&] { return PrimaryNow().size() == smaller; })) << "the primary's mode never changed";
+    EXPECT_TRUE(WaitWindowAt(Form2, Other().Rect, "the full-screen window after the primary's mode changed"));
+    EXPECT_TRUE(Form1->FullScreen);
+    Form2->N7->Click();
     Form1->SpeedButton4->Click();
 
     SwitchBothOn();

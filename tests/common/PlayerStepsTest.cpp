@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -29,9 +30,11 @@ TEST(PlayerSteps, VolumeMovesInStepsOfFivePercentWithinZeroAndOne) {
         {0.5, 3, 0.65},  {0.5, -20, 0.0}, {std::nan(""), 1, 0.05},
     };
     for (const Case& c : cases) EXPECT_DOUBLE_EQ(orvo::StepVolume(c.from, c.steps), c.to) << c.from << " " << c.steps;
-    EXPECT_EQ(orvo::Percent(0.55), 55);
-    EXPECT_EQ(orvo::Percent(0.9449), 94);
-    EXPECT_EQ(orvo::Percent(2.0), 100);
+    // 0.29, 0.57 and 0.58 times 100 fall just under the whole number: cut,
+    // rather than rounded, they read a percent too low.
+    const std::pair<double, int> percents[] = {{0.55, 55}, {0.9449, 94}, {0.29, 29}, {0.57, 57},
+                                               {0.58, 58}, {2.0, 100},   {-0.5, 0}};
+    for (const auto& [fraction, percent] : percents) EXPECT_EQ(orvo::Percent(fraction), percent) << fraction;
 }
 
 TEST(PlayerSteps, NumbersReadAsOnThePicture) {

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -103,6 +104,19 @@ TEST_F(SnapshotFolderTest, AFailedWriteLeavesNothingBehind) {
         ADD_FAILURE() << "no error for a missing folder";
     } catch (const orvo::Exception& e) {
         EXPECT_EQ(std::string(e.what()).rfind("Не удаётся сохранить снимок: ", 0), 0u) << e.what();
+    }
+}
+
+// The picture is made as any new file: readable by others as the umask lets
+// them, not by its owner alone as a temporary file is.
+TEST_F(SnapshotFolderTest, ASnapshotTakesTheModeTheUmaskGives) {
+    for (const mode_t mask : {mode_t(022), mode_t(002), mode_t(077)}) {
+        const mode_t before = ::umask(mask);
+        const std::string name = Save("film", int(mask));
+        ::umask(before);
+        struct stat st {};
+        ASSERT_EQ(::stat((root_ / name).c_str(), &st), 0) << name;
+        EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask) << std::oct << "mode " << (st.st_mode & 0777) << ", umask " << mask;
     }
 }
 

@@ -122,6 +122,8 @@ TEST_P(LibraryFile, AskedForWithNoChipPlaysAsTheSoftwareDecoderPlaysIt) {
     const std::string path = ORVO_LIBRARY_DIR "/" + row.name;
     asked.Open(path);
     software.Open(path);
+    // With no chip here, nothing shows a chip asked for but the engine's
+    // option itself: that a chip would take the file is not checked here.
     EXPECT_EQ(asked.device.EnginePropertyForTest("hwdec"), "auto-copy-safe") << "the chip is not asked for";
     EXPECT_EQ(software.device.DecoderInUse(), "no");
     if (!MachineHasAChip()) {
@@ -163,7 +165,10 @@ INSTANTIATE_TEST_SUITE_P(Library, LibraryFile, ::testing::ValuesIn(PlayingPictur
 
 // Each chip's copy-back decoder the engine knows for this system, asked for
 // by name where there is no such chip: the file opens and plays in software,
-// H.264, deep HEVC (cut to 8 bits), turned HEVC and VP9 alike.
+// H.264, deep HEVC (cut to 8 bits), turned HEVC and VP9 alike. Each fails at
+// its start, before any frame, where the engine falls back to software
+// whatever vd-lavc-software-fallback says: the hand-over of a chip that
+// fails in the middle of a file needs a chip, and is not checked here.
 class FailingChip : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(FailingChip, TheFileOpensAndPlaysInSoftware) {
