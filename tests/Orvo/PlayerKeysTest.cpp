@@ -8,8 +8,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -564,6 +566,27 @@ TEST_F(PlayerKeys, NothingActsWhileADialogIsUp) {
     EXPECT_FALSE(Device()->Muted());
     EXPECT_FALSE(Form1->FullScreen);
     EXPECT_TRUE(PngsIn(Pictures()).isEmpty());
+    Stop();
+    EXPECT_TRUE(Errors().empty()) << Errors().front().Text;
+}
+
+// The open dialog, opened by a click on the folder and accepted with Enter,
+// gives the focus back to the window it came from: keys typed next act
+// there with no click first, with or without a window manager.
+TEST_F(PlayerKeys, KeysActAfterTheOpenDialogCloses) {
+    ASSERT_TRUE(Activate(Form1));
+    const std::string clip = Clip("clip320-20s.avi");
+    auto accepted = OnModal<QFileDialog>([&clip](QFileDialog* dialog) {
+        ASSERT_TRUE(WaitUntil([dialog] { return QApplication::activeWindow() == dialog; }));
+        dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QString::fromStdString(clip));
+        EXPECT_TRUE(XKeysSeen("Return"));
+    });
+    ASSERT_TRUE(XClickSeen(Form1->Image7->mapToGlobal(Form1->Image7->rect().center())));
+    ASSERT_TRUE(WaitUntil([&] { return *accepted && !QApplication::activeModalWidget(); }));
+    ASSERT_EQ(Form1->CurrentFileName, clip);
+    ASSERT_EQ(Status(), "Стоп");
+    EXPECT_TRUE(XKeysSeen("space")) << "the keys went to no window of the player";
+    EXPECT_EQ(Status(), "Игра");
     Stop();
     EXPECT_TRUE(Errors().empty()) << Errors().front().Text;
 }
