@@ -63,7 +63,10 @@ void TForm1::KeySeek(QObject* Sender, double seconds) {
 
 void TForm1::KeyVolume(QObject*, int steps) {
     MediaPlayer1->SetVolume(orvo::StepVolume(MediaPlayer1->Volume(), steps));
-    ShowWord("Громкость: " + orvo::IntToStr(orvo::Percent(MediaPlayer1->Volume())) + " %");
+    std::string word = "Громкость: " + orvo::IntToStr(orvo::Percent(MediaPlayer1->Volume())) + " %";
+    // The sound stays off: the volume alone would read as if it were heard.
+    if (MediaPlayer1->Muted()) word += ", звук выключен";
+    ShowWord(word);
 }
 
 void TForm1::KeyMute(QObject*) {

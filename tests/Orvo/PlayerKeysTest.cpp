@@ -570,6 +570,42 @@ TEST_F(PlayerKeys, NothingActsWhileADialogIsUp) {
     EXPECT_TRUE(Errors().empty()) << Errors().front().Text;
 }
 
+// Up or Down with the sound off leaves it off, and the word says so: it is
+// the word the engine draws for that text, on the same paused frame.
+TEST_F(PlayerKeys, TheVolumesWordSaysWhenTheSoundIsOff) {
+    OpenFile(Clip("clip320-20s.avi"));
+    PlayShown();
+    orvo::forms::Dispatch([] { Form1->PlayFrom(nullptr, 20); });
+    PauseHere(Form2);
+    Press(Form2, "m");
+    ExpectAWordThatGoes("m");
+    const struct {
+        const char* key;
+        const char* word;
+    } steps[] = {
+        {"Up", "Громкость: 100 %, звук выключен"},
+        {"Down", "Громкость: 95 %, звук выключен"},
+        {"m", "Звук включён"},
+        {"Down", "Громкость: 90 %"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(std::string(step.key) + ": " + step.word);
+        Press(Form2, step.key);
+        const QImage shown = ExpectAWordThatGoes(step.key);
+        orvo::forms::Dispatch([&] { Device()->ShowText(step.word, 1500); });
+        const QImage drawn = ExpectAWordThatGoes(step.word);
+        EXPECT_TRUE(shown == drawn) << "another word: see the shots word-shown and word-expected";
+        if (shown != drawn) {
+            shown.save(x::ShotName("word-shown"));
+            drawn.save(x::ShotName("word-expected"));
+        }
+    }
+    EXPECT_FALSE(Device()->Muted());
+    orvo::forms::Dispatch([] { Device()->SetVolume(1.0); });
+    Stop();
+    EXPECT_TRUE(Errors().empty()) << Errors().front().Text;
+}
+
 // The open dialog, opened by a click on the folder and accepted with Enter,
 // gives the focus back to the window it came from: keys typed next act
 // there with no click first, with or without a window manager.
