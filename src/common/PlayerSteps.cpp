@@ -71,4 +71,9 @@ std::string PositionText(int position, int length, double unitsPerSecond) {
     return ClockText(position / unitsPerSecond) + " / " + ClockText(length / unitsPerSecond);
 }
 
+double WordSize(double leastPixels, int pictureHeight) {
+    if (pictureHeight <= 0 || !std::isfinite(leastPixels)) return kWordSize;
+    return std::max(kWordSize, leastPixels * kEngineHeight / pictureHeight + 2 * kWordBorder);
+}
+
 }  // namespace orvo
