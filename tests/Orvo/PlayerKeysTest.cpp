@@ -624,6 +624,7 @@ TEST_F(PlayerKeys, TheWordIsAsLargeAsTheProgramsOwnTextsOnSmallPictures) {
             ASSERT_TRUE(WaitUntil([at] { return PausedAt(at - 1); })) << Device()->Position();
         }
         ASSERT_EQ(OnScreen().size(), clip.size);
+        ASSERT_TRUE(WaitUntil(NoWordShown, 10000));
         Press(Form2, "Down");
         QImage shown;
         ASSERT_TRUE(WaitUntil([&] { return PixelsOverTheBars(shown = OnScreen()) >= kWordPixels; }));
