@@ -98,6 +98,9 @@ avi clip480x640-20s.avi 480x640 20 none & pids+=($!)
 # Wider than 4:3, so the full-screen layout has black margins above and
 # below; long enough to play through a round of menu clicks.
 avi clip352x240-20s.avi 352x240 20 none & pids+=($!)
+# Small pictures, on which the engine's word shrinks with the picture.
+avi clip176x144.avi 176x144 4 none & pids+=($!)
+avi clip320x180.avi 320x180 4 none & pids+=($!)
 mp3 audio-only.mp3 4               & pids+=($!)
 # Picture sizes of the full-screen fit.
 for size in 352x288 720x576 352x240 480x640 1920x1080; do

@@ -99,7 +99,8 @@ public:
     //   Space            KeyPlayPause: the pause toggle while playing or
     //                    paused, play while stopped
     //   Left, Right      KeySeek: 5 s back or on, as a press on the track; "0:05 / 0:20"
-    //   Up, Down, wheel  KeyVolume: 5 % up or down; "Громкость: 55 %"
+    //   Up, Down, wheel  KeyVolume: 5 % up or down; "Громкость: 55 %", with the
+    //                    sound off "Громкость: 55 %, звук выключен"
     //   M                KeyMute: the sound off and on; "Звук выключен" / "Звук включён"
     //   Esc              KeyLeaveFullScreen: the full-screen toggle, only while in it
     //   . ,              KeyFrameStep: while paused, a frame on or back

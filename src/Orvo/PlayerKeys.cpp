@@ -62,7 +62,7 @@ void TForm1::KeySeek(QObject* Sender, double seconds) {
 
 void TForm1::KeyVolume(QObject*, int steps) {
     MediaPlayer1->SetVolume(orvo::StepVolume(MediaPlayer1->Volume(), steps));
-    ShowWord(orvo::VolumeWord(MediaPlayer1->Volume()));
+    ShowWord(orvo::VolumeWord(MediaPlayer1->Volume(), MediaPlayer1->Muted()));
 }
 
 void TForm1::KeyMute(QObject*) {

@@ -3,6 +3,7 @@
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QSysInfo>
 
@@ -235,7 +236,13 @@ void MediaControls::PlayFromFrameAt(qint64 positionUs) {
     Publish(true);
 }
 
+// Refused while a dialog is up, as drops are then: the dialog may be about
+// the file open now, and the user is busy with it.
 void MediaControls::OpenUri(const QString& uri) {
+    if (QGuiApplication::modalWindow()) {
+        sendErrorReply(QDBusError::Failed, QStringLiteral("Не удаётся открыть адрес: открыто окно диалога"));
+        return;
+    }
     const QByteArray bytes = uri.toUtf8();
     LocalPath local = LocalPathOfFileUri(std::string_view(bytes.constData(), bytes.size()),
                                          QSysInfo::machineHostName().toStdString());

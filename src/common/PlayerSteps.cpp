@@ -72,10 +72,18 @@ std::string PositionText(int position, int length, double unitsPerSecond) {
     return ClockText(position / unitsPerSecond) + " / " + ClockText(length / unitsPerSecond);
 }
 
-std::string VolumeWord(double volume) { return "Громкость: " + std::to_string(Percent(volume)) + " %"; }
+// The sound stays off: the volume alone would read as if it were heard.
+std::string VolumeWord(double volume, bool muted) {
+    return "Громкость: " + std::to_string(Percent(volume)) + " %" + (muted ? ", звук выключен" : "");
+}
 
 std::string MuteWord(bool muted) { return muted ? "Звук выключен" : "Звук включён"; }
 
 std::string SpeedWord(double speed) { return "Скорость: " + RussianDecimal(speed) + "×"; }
+
+double WordSize(double leastPixels, int pictureHeight) {
+    if (pictureHeight <= 0 || !std::isfinite(leastPixels)) return kWordSize;
+    return std::max(kWordSize, leastPixels * kEngineHeight / pictureHeight + 2 * kWordBorder);
+}
 
 }  // namespace orvo

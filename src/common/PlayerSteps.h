@@ -10,6 +10,13 @@ inline constexpr double kMaxSpeed = 2.0;
 inline constexpr int kVolumeStepPercent = 5;
 inline constexpr double kSeekStepSeconds = 5.0;
 
+// The engine's text sizes are of a picture 720 pixels high, and scale with
+// the picture: its word's line is kWordSize of those, and the dark outline
+// around its letters, drawn over their edges, kWordBorder.
+inline constexpr double kEngineHeight = 720;
+inline constexpr double kWordSize = 55;
+inline constexpr double kWordBorder = 3;
+
 // The next speed of the ladder 0.5, 0.75, 1, 1.25, 1.5, 2 above (direction
 // > 0) or below (< 0) the current one, which need not stand on the ladder
 // (a desktop's controls set any); the end of the ladder stays where it is.
@@ -35,8 +42,13 @@ std::string ClockText(double seconds);
 std::string PositionText(int position, int length, double unitsPerSecond);
 
 // The words the keys show over the picture.
-std::string VolumeWord(double volume);
+std::string VolumeWord(double volume, bool muted = false);
 std::string MuteWord(bool muted);
 std::string SpeedWord(double speed);
+
+// The word's size in the engine's units on a picture pictureHeight pixels
+// high: kWordSize, or more where that would draw its line, less the outline
+// above and below, lower than leastPixels.
+double WordSize(double leastPixels, int pictureHeight);
 
 }  // namespace orvo

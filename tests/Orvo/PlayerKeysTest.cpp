@@ -8,12 +8,16 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -611,6 +615,132 @@ TEST_F(PlayerKeys, NothingActsWhileADialogIsUp) {
     EXPECT_FALSE(Device()->Muted());
     EXPECT_FALSE(Form1->FullScreen);
     EXPECT_TRUE(PngsIn(Pictures()).isEmpty());
+    Stop();
+    EXPECT_TRUE(Errors().empty()) << Errors().front().Text;
+}
+
+// From the first row with ink to the last: rows[y] counts row y's pixels
+// of ink.
+int InkHeight(const std::vector<int>& rows) {
+    const auto first = std::find_if(rows.begin(), rows.end(), [](int n) { return n > 0; });
+    const auto last = std::find_if(rows.rbegin(), rows.rend(), [](int n) { return n > 0; });
+    return first == rows.end() ? 0 : int(rows.rend() - last - (first - rows.begin()));
+}
+
+// The rows of the picture's top third, bright pixels as ink: on frame 0,
+// whose bars are all black, the word's letters without their dark outline.
+std::vector<int> BrightRows(const QImage& picture) {
+    std::vector<int> rows(picture.height() / 3);
+    for (int y = 0; y < int(rows.size()); ++y)
+        for (int x = 0; x < picture.width(); ++x) rows[y] += qGray(picture.pixel(x, y)) > 128;
+    return rows;
+}
+
+// The text as the program draws its own, dark on light, and its height.
+int TextHeight(const QString& text, const QFont& font) {
+    const QFontMetrics metrics(font);
+    QImage image(metrics.horizontalAdvance(text) + 8, metrics.height() * 2, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(4, metrics.height(), text);
+    painter.end();
+    std::vector<int> rows(image.height());
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) rows[y] += qGray(image.pixel(x, y)) < 128;
+    return InkHeight(rows);
+}
+
+// On small pictures too the word's letters are as tall as those of the
+// program's own texts, its menus' and dialogs' and its control window's.
+TEST_F(PlayerKeys, TheWordIsAsLargeAsTheProgramsOwnTextsOnSmallPictures) {
+    const QString word = QStringLiteral("Громкость: 95 %");
+    const int own = std::max(TextHeight(word, QApplication::font()), TextHeight(word, Form1->font()));
+    ASSERT_GT(own, 0);
+    const struct {
+        const char* clip;
+        QSize size;
+    } clips[] = {{"clip176x144.avi", {176, 144}}, {"clip320x180.avi", {320, 180}}, {"clip640.avi", {640, 480}}};
+    for (const auto& clip : clips) {
+        SCOPED_TRACE(clip.clip);
+        OpenFile(Clip(clip.clip));
+        PlayShown();
+        for (int at = PauseHere(Form2); at > 0; --at) {
+            Press(Form2, "comma");
+            ASSERT_TRUE(WaitUntil([at] { return PausedAt(at - 1); })) << Device()->Position();
+        }
+        ASSERT_EQ(OnScreen().size(), clip.size);
+        ASSERT_TRUE(WaitUntil(NoWordShown, 10000));
+        Press(Form2, "Down");
+        QImage shown;
+        ASSERT_TRUE(WaitUntil([&] { return PixelsOverTheBars(shown = OnScreen()) >= kWordPixels; }));
+        ASSERT_TRUE(WaitUntil(NoWordShown, 10000));
+        const int height = InkHeight(BrightRows(shown));
+        std::cout << clip.clip << ": the word's letters " << height << " px high, the program's " << own << " px\n";
+        EXPECT_GE(height, own);
+        if (height < own) shown.save(x::ShotName(QString("small-word-") + clip.clip));
+        Press(Form2, "Up");
+        ASSERT_TRUE(WaitUntil(WordShown));
+        ASSERT_TRUE(WaitUntil(NoWordShown, 10000));
+        Stop();
+    }
+    EXPECT_TRUE(Errors().empty()) << Errors().front().Text;
+}
+
+// Up or Down with the sound off leaves it off, and the word says so: it is
+// the word the engine draws for that text, on the same paused frame.
+TEST_F(PlayerKeys, TheVolumesWordSaysWhenTheSoundIsOff) {
+    OpenFile(Clip("clip320-20s.avi"));
+    PlayShown();
+    orvo::forms::Dispatch([] { Form1->PlayFrom(nullptr, 20); });
+    PauseHere(Form2);
+    Press(Form2, "m");
+    ExpectAWordThatGoes("m");
+    const struct {
+        const char* key;
+        const char* word;
+    } steps[] = {
+        {"Up", "Громкость: 100 %, звук выключен"},
+        {"Down", "Громкость: 95 %, звук выключен"},
+        {"m", "Звук включён"},
+        {"Down", "Громкость: 90 %"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(std::string(step.key) + ": " + step.word);
+        Press(Form2, step.key);
+        const QImage shown = ExpectAWordThatGoes(step.key);
+        orvo::forms::Dispatch([&] { Device()->ShowText(step.word, 1500); });
+        const QImage drawn = ExpectAWordThatGoes(step.word);
+        EXPECT_TRUE(shown == drawn) << "another word: see the shots word-shown and word-expected";
+        if (shown != drawn) {
+            shown.save(x::ShotName("word-shown"));
+            drawn.save(x::ShotName("word-expected"));
+        }
+    }
+    EXPECT_FALSE(Device()->Muted());
+    orvo::forms::Dispatch([] { Device()->SetVolume(1.0); });
+    Stop();
+    EXPECT_TRUE(Errors().empty()) << Errors().front().Text;
+}
+
+// The open dialog, opened by a click on the folder and accepted with Enter,
+// gives the focus back to the window it came from: keys typed next act
+// there with no click first, with or without a window manager.
+TEST_F(PlayerKeys, KeysActAfterTheOpenDialogCloses) {
+    ASSERT_TRUE(Activate(Form1));
+    const std::string clip = Clip("clip320-20s.avi");
+    auto accepted = OnModal<QFileDialog>([&clip](QFileDialog* dialog) {
+        ASSERT_TRUE(WaitUntil([dialog] { return QApplication::activeWindow() == dialog; }));
+        dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QString::fromStdString(clip));
+        EXPECT_TRUE(XKeysSeen("Return"));
+    });
+    ASSERT_TRUE(XClickSeen(Form1->Image7->mapToGlobal(Form1->Image7->rect().center())));
+    ASSERT_TRUE(WaitUntil([&] { return *accepted && !QApplication::activeModalWidget(); }));
+    ASSERT_EQ(Form1->CurrentFileName, clip);
+    ASSERT_EQ(Status(), "Стоп");
+    EXPECT_TRUE(XKeysSeen("space")) << "the keys went to no window of the player";
+    EXPECT_EQ(Status(), "Игра");
     Stop();
     EXPECT_TRUE(Errors().empty()) << Errors().front().Text;
 }

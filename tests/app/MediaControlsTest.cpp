@@ -6,17 +6,20 @@
 #include <QApplication>
 #include <QDBusObjectPath>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QUrl>
 
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <utility>
 #include <vector>
 
+#include "About/About.h"
 #include "Display/Display.h"
 #include "Orvo/Orvo.h"
 #include "app/FileUri.h"
@@ -24,6 +27,7 @@
 #include "platform/media/VideoSurface.h"
 #include "support/AppHarness.h"
 #include "support/FrameCode.h"
+#include "support/GuiTest.h"
 #include "support/MprisClient.h"
 #include "support/NoEscape.h"
 #include "support/PrivateBus.h"
@@ -438,6 +442,39 @@ TEST_F(Mpris, OpenUriPlaysLocalFilesAndRefusesEverythingElse) {
         EXPECT_EQ(Form1->Label2->Caption(), "Игра");
     }
     EXPECT_EQ(listener.Accepted(), 0);
+}
+
+// While a modal dialog is up, as a drop then, an open from the desktop is
+// refused with an error: nothing is opened, then or once the dialog closes.
+TEST_F(Mpris, OpenUriIsRefusedWhileADialogIsUp) {
+    OpenFile(Clip("clip320.mpg"));
+    const std::string before = Form1->CurrentFileName;
+    const QString uri = QUrl::fromLocalFile(QString::fromStdString(Clip("clip320.avi"))).toString();
+    const struct {
+        const char* name;
+        std::function<std::shared_ptr<bool>(std::function<void(QWidget*)>)> onModal;
+        std::function<void()> show;
+    } dialogs[] = {
+        {"the open dialog", [](auto act) { return OnModal<QFileDialog>([act](QFileDialog* d) { act(d); }); },
+         [] { Form1->Image7->Click(); }},
+        {"the about box", [](auto act) { return OnModal<TOKBottomDlg>([act](TOKBottomDlg* d) { act(d); }); },
+         [] { Form2->N9->Click(); }},
+    };
+    for (const auto& dialog : dialogs) {
+        SCOPED_TRACE(dialog.name);
+        auto refused = dialog.onModal([&](QWidget* box) {
+            const QDBusMessage reply = client.Command("OpenUri", {uri});
+            EXPECT_TRUE(IsError(reply, "org.freedesktop.DBus.Error.Failed")) << reply.errorName().toStdString();
+            EXPECT_FALSE(reply.errorMessage().isEmpty());
+            EXPECT_EQ(Form1->CurrentFileName, before);
+            box->close();
+        });
+        dialog.show();
+        EXPECT_TRUE(*refused);
+        WaitTicks(3);
+        EXPECT_EQ(Form1->CurrentFileName, before);
+        EXPECT_EQ(Status(), "Stopped");
+    }
 }
 
 int main(int argc, char** argv) {

@@ -3,6 +3,7 @@
 #include "platform/forms/Dispatch.h"
 #include "platform/forms/Text.h"
 
+#include <QApplication>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDialog>
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -49,6 +51,13 @@ QString ToQtPatterns(const QString& patterns) {
 }
 
 }  // namespace
+
+int ExecReturningFocus(QDialog& dialog) {
+    const QPointer<QWidget> before = QApplication::activeWindow();
+    const int result = dialog.exec();
+    if (before && before->isVisible()) before->activateWindow();
+    return result;
+}
 
 QStringList NameFiltersFrom(std::string_view filter) {
     const QStringList parts = ToDisplay(filter).split(QLatin1Char('|'));
@@ -90,7 +99,7 @@ bool FileDialog::Execute() {
         return canClose;
     };
     dialog_ = &dlg;
-    const int result = dlg.exec();
+    const int result = ExecReturningFocus(dlg);
     dialog_ = nullptr;
     if (result != QDialog::Accepted) {
         fileName_ = before;
@@ -194,7 +203,7 @@ bool FontDialog::Execute() {
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
     layout->addWidget(buttons);
 
-    if (dlg.exec() != QDialog::Accepted) return false;
+    if (ExecReturningFocus(dlg) != QDialog::Accepted) return false;
     QFont chosen = faces->currentFont();
     if (chosen.pointSize() > 0) chosen.setPixelSize(PointsToPixels(chosen.pointSize()));
     // The face left as it was keeps the name the windows gave it.
@@ -210,7 +219,7 @@ bool ColorDialog::Execute() {
     QColorDialog dlg(ToQColor(color_));
     dlg.setOption(QColorDialog::DontUseNativeDialog);
     dlg.setWindowModality(Qt::ApplicationModal);
-    if (dlg.exec() != QDialog::Accepted) return false;
+    if (ExecReturningFocus(dlg) != QDialog::Accepted) return false;
     color_ = FromQColor(dlg.selectedColor());
     return true;
 }
@@ -250,7 +259,7 @@ std::string InputBox(std::string_view caption, std::string_view prompt, std::str
     dlg.setFixedSize(dlg.sizeHint());
     edit->setFocus();
 
-    if (dlg.exec() != QDialog::Accepted) return std::string(deflt);
+    if (ExecReturningFocus(dlg) != QDialog::Accepted) return std::string(deflt);
     return edit->text() == initial ? std::string(deflt) : FromDisplay(edit->text());
 }
 

@@ -11,9 +11,16 @@
 #include <string>
 #include <string_view>
 
+class QDialog;
 class QFileDialog;
 
 namespace orvo::forms {
+
+// Runs the dialog modally; once it has closed, the window that was active
+// before it is the active one again. Without a window manager nobody else
+// gives the focus back: it stays on the root window and no key would reach
+// the player until a click.
+int ExecReturningFocus(QDialog& dialog);
 
 // "Desc|*.a;*.b|Desc2|*.*" as Qt name filters; "*.*" lists every file.
 QStringList NameFiltersFrom(std::string_view filter);

@@ -1,6 +1,7 @@
 #include "platform/forms/Dispatch.h"
 
 #include "common/Errors.h"
+#include "platform/forms/Dialogs.h"
 #include "platform/forms/Text.h"
 #include "platform/forms/Timer.h"
 
@@ -31,7 +32,7 @@ void ShowText(const std::string& message) {
     }
     QMessageBox box(QMessageBox::Critical, caption, ToDisplay(text), QMessageBox::Ok);
     box.setWindowModality(Qt::ApplicationModal);
-    box.exec();
+    ExecReturningFocus(box);
 }
 
 }  // namespace

@@ -7,8 +7,13 @@
 #include "platform/media/MediaDevice.h"
 
 #include "common/PlayerSteps.h"
+#include "platform/media/VideoSurface.h"
 
 #include <mpv/client.h>
+
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QGuiApplication>
 
 #include <algorithm>
 #include <charconv>
@@ -103,9 +108,28 @@ void MediaDevice::WriteFrame(const std::string& path) {
 void MediaDevice::ShowText(const std::string& text, int milliseconds) {
     if (!Core() || !open_ || !hasVideo_)
         return;
+    SizeWordToOwnTexts();
     const std::string duration = std::to_string(milliseconds);
     const char* command[] = {"show-text", text.c_str(), duration.c_str(), "0", nullptr};
     mpv_command(Core(), command);
+}
+
+// The engine's letters shrink with the picture; on a small one they would
+// be smaller than the program's own texts. They never are: the word is in
+// the application's face and at least as tall, at every size the picture
+// is drawn at (set again with each place of the picture, for a word that is
+// up while it changes).
+void MediaDevice::SizeWordToOwnTexts() {
+    if (!Core() || !open_ || !hasVideo_)
+        return;
+    const QFont font = QGuiApplication::font();
+    const VideoSurface* surface = Surface();
+    const qreal ratio = surface ? surface->devicePixelRatioF() : 1.0;
+    const int height = surface ? surface->DeviceSize(QSize(rect_.Right, rect_.Bottom)).height() : 0;
+    // The engine's size is the line's, ascent and descent, as Qt's height is.
+    const double size = WordSize(QFontMetricsF(font).height() * ratio, height);
+    mpv_set_property_string(Core(), "osd-font", QFontInfo(font).family().toUtf8().constData());
+    mpv_set_property_string(Core(), "osd-font-size", EngineNumber(size).c_str());
 }
 
 }  // namespace orvo

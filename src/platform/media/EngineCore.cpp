@@ -55,6 +55,8 @@ constexpr const char* kEngineOptions[][2] = {
     {"osd-level", "0"},
     {"osd-bar", "no"},
     {"osd-duration", "1500"},  // how long a word the player shows stays
+    {"osd-font-size", "55"},  // kWordSize; larger on small pictures (SizeWordToOwnTexts)
+    {"osd-border-size", "3"},  // kWordBorder
     {"audio-pitch-correction", "yes"},  // other speeds keep the pitch
     {"audio-display", "no"},  // cover art is no picture
     // Frames are converted at the size they are shown, mostly 1:1: the

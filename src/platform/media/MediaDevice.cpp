@@ -727,6 +727,7 @@ void MediaDevice::ResetFileState() {
 
 void MediaDevice::PlaceSurface() {
     surface_.Place(open_ && hasVideo_ ? std::optional(rect_) : std::nullopt);
+    SizeWordToOwnTexts();
 }
 
 }  // namespace orvo

@@ -149,6 +149,7 @@ private:
     mpv_handle* Core() const { return engine_.Handle(); }
     void RequireOpen() const;
     void ApplySound();
+    void SizeWordToOwnTexts();
     void EnsureCore(const std::string& path);
     void DestroyCore();
     void StopEngine();
