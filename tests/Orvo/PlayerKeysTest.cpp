@@ -235,7 +235,7 @@ TEST_F(PlayerKeys, SpaceAndTheArrowsPlayPauseAndSeekInEachWindow) {
             const char* key;
             int by;
         };
-        for (const Seek& seek : {Seek{"Right", 125}, Seek{"Right", 125}, Seek{"Left", -125}}) {
+        for (const Seek& seek : {Seek{"Right", 125}, Seek{"Left", -125}, Seek{"Right", 125}}) {
             // Paused, the seek stays paused on its frame ...
             const int before = PauseHere(window);
             Press(window, seek.key);
