@@ -534,6 +534,7 @@ TEST_F(PlayerKeys, EachKeyShowsItsWordOverThePictureForAMoment) {
         EXPECT_NE(words[4], words[5]);
         EXPECT_NE(words[0], words[2]);
         // The seek's word over a playing picture, which goes on playing.
+        Press(Form2, "space");
         Press(Form2, "Right");
         EXPECT_TRUE(WaitUntil(WordShown)) << "no word after the seek";
         PauseHere(Form2);
