@@ -332,12 +332,13 @@ TEST(Seek, LeavesTheVideoWindowOnTheOtherMonitor) {
 // A picture small enough to lie whole on either monitor at either scale: a
 // window manager keeps a larger window from reaching past a monitor's edge.
 TEST(Scale, ThePictureFillsTheVideoWindowOnEitherMonitor) {
-    MoveControlWindowAside();
     OpenAndPlay("clip320-20s.avi");
     Pause();
     for (const Output* o : {&Other(), &Primary(), &Other()}) {
         SCOPED_TRACE(o->Name);
         const qreal ratio = RatioOn(o->Rect);
+        // The control window on the other monitor, off the picture.
+        MoveOnto(Form1, (o == &Primary() ? Other() : Primary()).Rect, {40, 30});
         MoveOnto(Form2, o->Rect, {40, 30});
         const QRect window(o->Rect.topLeft() + QPoint(40, 30), Device({320, 240}, ratio));
         ASSERT_TRUE(WaitWindowAt(Form2, window, "the video window"));

@@ -218,11 +218,14 @@ TEST(EndToEnd, AFileOnTheCommandLinePlaysAtOnceWithSubtitles) {
     // so only the screen tells.)
     ASSERT_TRUE(Geometry(video).contains(mainRect));
     EXPECT_TRUE(WaitUntil([&] { return ControlWindowOnTop(mainRect); }));
-    // A click on the picture brings it forward; "Основная форма" the control window.
-    ClickAt(QPoint(40, 40));
-    EXPECT_TRUE(WaitUntil([&] { return !ControlWindowOnTop(mainRect); }));
-    Key(main, "ctrl+m");
-    EXPECT_TRUE(WaitUntil([&] { return ControlWindowOnTop(mainRect); }));
+    // A window manager brings the picture forward on a click; "Основная
+    // форма" brings the control window in front again.
+    if (orvo::test::x::UnderWindowManager()) {
+        ClickAt(QPoint(40, 40));
+        EXPECT_TRUE(WaitUntil([&] { return !ControlWindowOnTop(mainRect); }));
+        Key(main, "ctrl+m");
+        EXPECT_TRUE(WaitUntil([&] { return ControlWindowOnTop(mainRect); }));
+    }
     Screen(QRect(0, 0, 1024, 768)).save(orvo::test::x::ShotName("e2e-subtitles"));
 }
 
