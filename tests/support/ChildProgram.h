@@ -66,15 +66,23 @@ private:
 // Drags the program's control window off the picture to the primary's
 // bottom-right corner, as a user does to see all of it: play keeps the
 // control window in front of the video window. Waits for the window first.
-inline bool MoveItsControlWindowAside(const ChildProgram& program) {
+inline bool MoveItsControlWindowAside(qint64 pid) {
     QString window;
     const bool found = QTest::qWaitFor(
         [&] {
             QProcess search;
-            search.start(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--pid", QString::number(program.Pid()),
+            search.start(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--pid", QString::number(pid),
                                                      "--name", "^Orvo Player"});
             search.waitForFinished(ChildProgram::kTimeoutMs);
-            window = QString::fromUtf8(search.readAllStandardOutput()).section('\n', 0, 0).trimmed();
+            // xdotool's pattern also takes windows whose name it cannot read
+            // (the video window's Cyrillic one): each found is asked its name.
+            window.clear();
+            for (const QString& id : QString::fromUtf8(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
+                QProcess name;
+                name.start(QStringLiteral("xdotool"), {"getwindowname", id});
+                name.waitForFinished(ChildProgram::kTimeoutMs);
+                if (QString::fromUtf8(name.readAllStandardOutput()).startsWith(QStringLiteral("Orvo Player"))) window = id;
+            }
             return !window.isEmpty();
         },
         ChildProgram::kTimeoutMs);
@@ -85,5 +93,6 @@ inline bool MoveItsControlWindowAside(const ChildProgram& program) {
     return QProcess::execute(QStringLiteral("xdotool"), {"windowmove", "--sync", window, QString::number(to.x()),
                                                           QString::number(to.y())}) == 0;
 }
+inline bool MoveItsControlWindowAside(const ChildProgram& program) { return MoveItsControlWindowAside(program.Pid()); }
 
 }  // namespace orvo::test
