@@ -109,12 +109,16 @@ void TForm2::N18Click(QObject*) {
     Form6->SetVisible(!Form6->Visible());
 }
 
-// The full-screen layout covers the monitor that holds most of the window.
+// The full-screen layout covers the monitor that holds most of the window,
+// in front of the control window that play keeps in front of the picture.
 void TForm2::N7Click(QObject*) {
-    if (!Form1->FullScreen)
-        EnterFullScreen(Monitor());
-    else
+    if (Form1->FullScreen) {
         LeaveFullScreen();
+        return;
+    }
+    EnterFullScreen(Monitor());
+    BringToFront();
+    if (Form6->Visible()) Form6->BringToFront();
 }
 
 // Moved and sized at once, here and in leaving (Form::SetBounds says why).

@@ -48,9 +48,11 @@ public:
     void N16Click(QObject* Sender);
     void N18Click(QObject* Sender);
 
+    // The full-screen layout over the monitor, the picture fitted to it.
+    void EnterFullScreen(const QRect& monitor);
+
 private:
     void BuildMenu();
-    void EnterFullScreen(const QRect& monitor);
     void LeaveFullScreen();
     void FormMonitorsChanged(QObject* Sender);
 

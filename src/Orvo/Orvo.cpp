@@ -245,7 +245,9 @@ void TForm1::OpenDialog1CanClose(QObject*, bool&) {
     Form2->N15->SetEnabled(true);
 }
 
-void TForm1::SpeedButton2Click(QObject*) {
+void TForm1::SpeedButton2Click(QObject*) { Play(VideoPlace::LaidOut); }
+
+void TForm1::Play(VideoPlace place) {
     const PlayingChange change(this);
     MediaPlayer1->Play();
     SpeedButton2->SetEnabled(false);
@@ -255,6 +257,8 @@ void TForm1::SpeedButton2Click(QObject*) {
     Form2->N4->SetEnabled(true);
     Form2->N5->SetEnabled(true);
     Form2->N7->SetEnabled(true);
+    // The caption says what choosing it does now, whatever the last pause left.
+    Form2->N4->SetCaption("Пауза");
     Image3->SetVisible(false);
     Image4->SetVisible(true);
     Image5->SetVisible(true);
@@ -262,18 +266,33 @@ void TForm1::SpeedButton2Click(QObject*) {
     CueIndex = 0;
     ResetCueErrorReport();
     if (Form5->SubtitlesOn) Form6->Show();
+    PlaceVideoWindow(place);
+    Form2->Show();
+    Form2->SetFocus();
+    if (Form6->Visible()) Form6->SetFocus();
+    // The picture must not hide the buttons; in full screen it covers all.
+    if (!FullScreen) BringToFront();
+}
+
+// Full screen stays full screen, on the monitor the window is on, fitted
+// anew; otherwise the window is the picture's size, where the user left it
+// after a seek, at the primary's corner after a play from the stopped state.
+void TForm1::PlaceVideoWindow(VideoPlace place) {
+    if (FullScreen) {
+        Form2->EnterFullScreen(Form2->Monitor());
+        return;
+    }
+    const bool kept = place == VideoPlace::Kept && Form2->Visible();
     MediaPlayer1->SetDisplayRect({0, 0, VideoWidth, VideoHeight});
     // Sized and moved at once, also from a monitor of another scale.
-    Form2->SetBounds(orvo::forms::ScreenLeft(), orvo::forms::ScreenTop(), VideoWidth, VideoHeight);
+    Form2->SetBounds(kept ? Form2->Left() : orvo::forms::ScreenLeft(), kept ? Form2->Top() : orvo::forms::ScreenTop(),
+                     VideoWidth, VideoHeight);
     Form2->Panel1->SetHeight(VideoHeight);
     Form2->Panel1->SetWidth(VideoWidth);
     Form2->Panel1->SetTop(0);
     Form2->Panel1->SetLeft(0);
-    Form2->Show();
     Form6->SetTop(Form2->Top() + Form2->Height());
     Form6->SetLeft(Form2->Left());
-    Form2->SetFocus();
-    if (Form6->Visible()) Form6->SetFocus();
 }
 
 void TForm1::SpeedButton3Click(QObject*) {
@@ -315,10 +334,10 @@ void TForm1::Shape1MouseDown(QObject* Sender, MouseButton, ShiftState, int X, in
     PlayFrom(Sender, position);
 }
 
-void TForm1::PlayFrom(QObject* Sender, int position) {
+void TForm1::PlayFrom(QObject*, int position) {
     MediaPlayer1->SetPosition(position);
     const std::optional<int> cue = ResyncCueIndex(position);
-    SpeedButton2Click(Sender);
+    Play(VideoPlace::Kept);
     if (cue) CueIndex = *cue;
 }
 

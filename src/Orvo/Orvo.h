@@ -82,8 +82,9 @@ public:
     void SpeedButton4Click(QObject* Sender);
     void Shape1MouseDown(QObject* Sender, orvo::forms::MouseButton Button, orvo::forms::ShiftState Shift,
                          int X, int Y);
-    // Seeks to the position and plays on from there, the cue index in step:
-    // what a press on the track does once it has its position.
+    // Seeks to the position and plays on from there, the cue index in step,
+    // the video window left where it stands: what a press on the track does
+    // once it has its position.
     void PlayFrom(QObject* Sender, int position);
     void Timer1Timer(QObject* Sender);
     void ImageXMouseMove(QObject* Sender, orvo::forms::ShiftState Shift, int X, int Y);
@@ -98,7 +99,8 @@ public:
     // word over the picture where the list says so.
     //   Space            KeyPlayPause: the pause toggle while playing or
     //                    paused, play while stopped
-    //   Left, Right      KeySeek: 5 s back or on, as a press on the track; "0:05 / 0:20"
+    //   Left, Right      KeySeek: 5 s back or on; paused, it stays paused on the new
+    //                    frame, otherwise as a press on the track; "0:05 / 0:20"
     //   Up, Down, wheel  KeyVolume: 5 % up or down; "Громкость: 55 %", with the
     //                    sound off "Громкость: 55 %, звук выключен"
     //   M                KeyMute: the sound off and on; "Звук выключен" / "Звук включён"
@@ -125,6 +127,10 @@ public:
     void FormDropFiles(QObject* Sender, const std::vector<std::string>& Paths);
 
 private:
+    // Where a play puts the video window in the window layout.
+    enum class VideoPlace { LaidOut, Kept };
+    void Play(VideoPlace place);
+    void PlaceVideoWindow(VideoPlace place);
     void ShowWord(const std::string& text);
     int wheelRest_ = 0;  // a wheel's turn short of a notch, kept for the next
     // What a tick shows that the next one could show otherwise: the readout,

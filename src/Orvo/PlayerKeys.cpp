@@ -52,11 +52,19 @@ void TForm1::KeyPlayPause(QObject* Sender) {
 }
 
 // Within the file: past its last frame the seek would play it from the start.
+// A paused film stays paused, as in other players; the readout and the
+// subtitles follow at once.
 void TForm1::KeySeek(QObject* Sender, double seconds) {
     if (!MediaPlayer1->IsOpen() || MediaLength <= 0) return;
     const int step = int(std::lround(seconds * MediaPlayer1->UnitsPerSecond()));
     const int position = std::clamp(MediaPlayer1->Position() + step, 0, MediaLength - 1);
-    PlayFrom(Sender, position);
+    if (MediaPlayer1->Mode() == orvo::MediaMode::Paused) {
+        MediaPlayer1->SeekPaused(position);
+        if (const std::optional<int> cue = ResyncCueIndex(position)) CueIndex = *cue;
+        Timer1Timer(Sender);
+    } else {
+        PlayFrom(Sender, position);
+    }
     ShowWord(orvo::PositionText(position, MediaLength, MediaPlayer1->UnitsPerSecond()));
 }
 

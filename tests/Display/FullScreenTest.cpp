@@ -1,5 +1,6 @@
 // The full-screen layout on the screen Xvfb was started with: the fit by
-// truncated quotients, leaving, and how play and the flag meet.
+// truncated quotients, leaving, and how every way of playing and seeking
+// meets it; where play puts the video window and what it shows there.
 #include <gtest/gtest.h>
 
 #include <QScreen>
@@ -9,7 +10,13 @@
 #include "Orvo/Orvo.h"
 #include "SubScreen/SubScreen.h"
 #include "platform/media/VideoSurface.h"
+#include "app/MediaControls.h"
+#include "common/Geometry.h"
 #include "support/AppHarness.h"
+#include "support/MprisClient.h"
+#include "support/PrivateBus.h"
+#include "support/XKeys.h"
+#include "support/XPointer.h"
 #include "support/FrameCode.h"
 #include "support/GuiTest.h"
 #include "support/Screen.h"
@@ -18,8 +25,18 @@
 #include "support/XWindows.h"
 
 using namespace orvo::test;
+using orvo::MediaMode;
 
 namespace {
+
+PrivateBus* g_bus = nullptr;
+std::unique_ptr<MediaControls> g_controls;
+
+// Once the windows exist, the desktop's controls on the private bus.
+class ControlsOnTheBus : public ::testing::Environment {
+    void SetUp() override { g_controls = MediaControls::Start(); }
+    void TearDown() override { g_controls.reset(); }
+};
 
 QSize Screen() { return QGuiApplication::primaryScreen()->geometry().size(); }
 
@@ -49,6 +66,226 @@ int FrameOnScreenOverThePanel() {
 }
 
 }  // namespace
+
+namespace {
+
+std::string Status() { return Form1->Label2->Caption(); }
+
+// The menu, the status word and the control window's pictures say what the
+// device does.
+void ExpectTheControlsShowTheDevice(const std::string& what) {
+    const MediaMode mode = Form1->MediaPlayer1->Mode();
+    const bool stopped = mode == MediaMode::Stopped;
+    EXPECT_EQ(Form2->N3->Enabled(), stopped) << what;
+    EXPECT_EQ(Form1->Image3->Visible(), stopped) << what;
+    if (stopped) return;
+    const bool playing = mode == MediaMode::Playing;
+    EXPECT_EQ(Status(), playing ? "Игра" : "Пауза") << what;
+    EXPECT_EQ(Form2->N4->Caption(), playing ? "Пауза" : "Дальше") << what;
+    EXPECT_EQ(Form2->N5->Enabled(), playing) << what;
+    EXPECT_EQ(Form1->Image5->Visible(), playing) << what;
+}
+
+MprisClient& Desktop() {
+    static MprisClient client{QString::fromStdString(g_bus->Address()), QStringLiteral("org.mpris.MediaPlayer2.orvo")};
+    return client;
+}
+
+QDBusObjectPath TrackId() {
+    return Desktop().Metadata().value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>();
+}
+
+// The device has gone on from the position: it played or stood elsewhere.
+bool MovedFrom(int position) { return Form1->MediaPlayer1->Position() != position; }
+
+struct Way {
+    const char* name;
+    std::function<void()> act;
+};
+
+// Each way of seeking or playing again, as the user gives it; each returns
+// once the device has done it.
+const Way kWays[] = {
+    {"Right", [] {
+         const int at = Form1->MediaPlayer1->Position();
+         ASSERT_TRUE(XKeysIn(Form2, "Right"));
+         ASSERT_TRUE(WaitUntil([at] { return Form1->MediaPlayer1->Position() >= at + 100; }));
+     }},
+    {"Left", [] {
+         orvo::forms::Dispatch([] { Form1->PlayFrom(nullptr, 300); });
+         ASSERT_TRUE(XKeysIn(Form2, "Left"));
+         ASSERT_TRUE(WaitUntil([] { return Form1->MediaPlayer1->Position() < 290; }));
+     }},
+    {"a press on the track", [] {
+         // "Основная форма" brings the control window in front of the picture.
+         ASSERT_TRUE(XKeysIn(Form2, "ctrl+m"));
+         ASSERT_TRUE(WaitScreenShowsWindow(Form1));
+         const int at = Form1->MediaPlayer1->Position();
+         ASSERT_TRUE(XClickSeen(Form1->Shape1->mapToGlobal(QPoint(200, 4))));
+         ASSERT_TRUE(WaitUntil([at] { return Form1->MediaPlayer1->Position() > at + 100; }));
+     }},
+    {"the desktop's SetPosition", [] {
+         ASSERT_EQ(Desktop().Command("SetPosition", {QVariant::fromValue(TrackId()), qlonglong(15'000'000)}).type(),
+                   QDBusMessage::ReplyMessage);
+         ASSERT_TRUE(WaitUntil([] { return Form1->MediaPlayer1->Position() >= 370; }));
+     }},
+    {"the desktop's Seek", [] {
+         const int at = Form1->MediaPlayer1->Position();
+         ASSERT_EQ(Desktop().Command("Seek", {qlonglong(-6'000'000)}).type(), QDBusMessage::ReplyMessage);
+         ASSERT_TRUE(WaitUntil([at] { return Form1->MediaPlayer1->Position() < at - 100; }));
+     }},
+    {"Stop and Старт", [] {
+         ASSERT_TRUE(XKeysIn(Form2, "ctrl+r"));
+         ASSERT_EQ(Status(), "Стоп");
+         ASSERT_TRUE(XKeysIn(Form2, "ctrl+s"));
+         ASSERT_TRUE(WaitUntil([] { return MovedFrom(0); }));
+     }},
+    {"Space at the end", [] {
+         orvo::forms::Dispatch([] { Form1->PlayFrom(nullptr, 480); });
+         ASSERT_TRUE(WaitUntil([] { return Status() == "Стоп"; }));
+         ASSERT_TRUE(XKeysIn(Form2, "space"));
+         ASSERT_TRUE(WaitUntil([] { return MovedFrom(0); }));
+     }},
+};
+
+// Where the X server stacks a top-level window among the root's children,
+// bottom to top: under a window manager, its frame.
+int StackingIndex(QWidget* window) {
+    xcb_window_t w = static_cast<xcb_window_t>(window->winId());
+    const xcb_window_t root = x::Root();
+    for (;;) {
+        x::Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(x::Connection(), xcb_query_tree(x::Connection(), w), nullptr),
+                                              &std::free);
+        if (!tree) return -1;
+        if (tree->parent == root) break;
+        w = tree->parent;
+    }
+    const std::vector<xcb_window_t> children = x::Children(root);
+    return int(std::find(children.begin(), children.end(), w) - children.begin());
+}
+
+// The video window's own pixels, as the server holds them.
+QImage VideoWindowPixels() {
+    xcb_connection_t* c = x::Connection();
+    const auto w = static_cast<xcb_window_t>(Form2->winId());
+    x::Reply<xcb_get_image_reply_t> reply(
+        xcb_get_image_reply(c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, w, 0, 0, std::uint16_t(Form2->width()),
+                                             std::uint16_t(Form2->height()), ~0u),
+                            nullptr),
+        &std::free);
+    if (!reply || xcb_get_image_data_length(reply.get()) < Form2->width() * Form2->height() * 4) return {};
+    return QImage(xcb_get_image_data(reply.get()), Form2->width(), Form2->height(), Form2->width() * 4,
+                  QImage::Format_RGB32)
+        .copy();
+}
+
+// Pixels that are not black outside the picture's rectangle, but for the
+// panel's one-pixel bevel where the picture does not cover it.
+int LitPixelsOutside(const QImage& image, const QRect& picture) {
+    const QRect inside = image.rect().adjusted(1, 1, -1, -1);
+    int lit = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (inside.contains(x, y) && !picture.contains(x, y) && qGray(image.pixel(x, y)) > 16) ++lit;
+    return lit;
+}
+
+}  // namespace
+
+// Play keeps the control window in front of the video window, also where
+// the picture lies over it (a 640-wide one reaches past its left edge).
+TEST(VideoWindowStacking, PlayKeepsTheControlWindowInFront) {
+    Form1->move(184, 112);
+    OpenAndPlay("clip640.avi");
+    ASSERT_TRUE(VideoWindowAt(QRect(0, 0, 640, 480)));
+    ASSERT_TRUE(x::WindowManagerRoundTrip(static_cast<xcb_window_t>(Form2->winId())));
+    EXPECT_TRUE(WaitUntil([] { return StackingIndex(Form1) > StackingIndex(Form2); }))
+        << "control window at " << StackingIndex(Form1) << ", video window at " << StackingIndex(Form2);
+    EXPECT_TRUE(WaitScreenShowsWindow(Form1));
+    // A seek is a play too.
+    ASSERT_TRUE(XKeysIn(Form2, "Right"));
+    ASSERT_TRUE(x::WindowManagerRoundTrip(static_cast<xcb_window_t>(Form2->winId())));
+    EXPECT_TRUE(WaitUntil([] { return StackingIndex(Form1) > StackingIndex(Form2); })) << "after a seek";
+    Form1->SpeedButton4->Click();
+    MoveControlWindowAside();
+    EXPECT_TRUE(Errors().empty());
+}
+
+// An open while a larger picture plays leaves the window at its size: where
+// the new picture does not reach it is black, never what was there before.
+TEST(VideoWindowPixels, AnOpenWhilePlayingLeavesBlackWhereThereIsNoPicture) {
+    OpenAndPlay("clip640.avi");
+    ASSERT_TRUE(VideoWindowAt(QRect(0, 0, 640, 480)));
+    ASSERT_TRUE(WaitUntil([] { return Form1->MediaPlayer1->Position() >= 10; }));
+    OpenFile(Clip("clip320.avi"));
+    ASSERT_EQ(Form2->size(), QSize(640, 480));
+    QImage shown;
+    EXPECT_TRUE(WaitUntil([&] {
+        shown = VideoWindowPixels();
+        return !shown.isNull() && LitPixelsOutside(shown, QRect(0, 0, 320, 240)) == 0;
+    })) << LitPixelsOutside(shown, QRect(0, 0, 320, 240)) << " pixels lit outside the picture";
+    if (!shown.isNull()) shown.save(x::ShotName(QStringLiteral("open-while-playing")));
+    EXPECT_TRUE(Errors().empty());
+}
+
+// In the window layout a seek leaves the window where the user moved it;
+// a play from the stopped state puts it back at the corner.
+TEST(VideoWindow, ASeekKeepsTheWindowWhereTheUserMovedIt) {
+    OpenAndPlay("clip320-20s.avi");
+    ASSERT_TRUE(VideoWindowAt(QRect(0, 0, 320, 240)));
+    for (const Way& way : kWays) {
+        SCOPED_TRACE(way.name);
+        // Moved by another client, as a window manager or a user's tool does.
+        ASSERT_EQ(XDo({"windowmove", "--sync", QString::number(Form2->winId()), "300", "200"}), 0);
+        ASSERT_TRUE(VideoWindowAt(QRect(300, 200, 320, 240)));
+        way.act();
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(x::WindowManagerRoundTrip(static_cast<xcb_window_t>(Form2->winId())));
+        const bool seek = std::string(way.name) != "Stop and Старт" && std::string(way.name) != "Space at the end";
+        EXPECT_TRUE(VideoWindowAt(seek ? QRect(300, 200, 320, 240) : QRect(0, 0, 320, 240)));
+        EXPECT_FALSE(Form1->FullScreen);
+        ExpectTheControlsShowTheDevice(way.name);
+    }
+    Form1->SpeedButton4->Click();
+    EXPECT_TRUE(Errors().empty()) << Errors().front().Text;
+}
+
+// The keys' seek keeps a paused film paused, on the frame 5 s on or back,
+// in the window and in full screen; Space plays on from there.
+TEST(VideoWindow, AKeysSeekWhilePausedStaysPausedOnItsFrame) {
+    OpenAndPlay("clip320-20s.avi");   // 25 frames a second
+    for (const bool full : {false, true}) {
+        SCOPED_TRACE(full ? "in full screen" : "in the window");
+        if (full) {
+            ASSERT_TRUE(XKeysIn(Form2, "F11"));
+        }
+        orvo::forms::Dispatch([] { Form1->PlayFrom(nullptr, 200); });
+        ASSERT_TRUE(XKeysIn(Form2, "space"));
+        ASSERT_EQ(Form1->MediaPlayer1->Mode(), MediaMode::Paused);
+        int at = Form1->MediaPlayer1->Position();
+        for (const auto& [key, by] : {std::pair{"Right", 125}, std::pair{"Left", -125}, std::pair{"Left", -125}}) {
+            SCOPED_TRACE(key);
+            ASSERT_TRUE(XKeysIn(Form2, key));
+            at += by;
+            EXPECT_EQ(Form1->MediaPlayer1->Mode(), MediaMode::Paused);
+            EXPECT_EQ(Form1->MediaPlayer1->Position(), at);
+            EXPECT_TRUE(WaitUntil([at] { return FrameOnScreenOverThePanel() == at; }))
+                << "frame " << FrameOnScreenOverThePanel() << " on screen";
+            EXPECT_EQ(Form1->Label1->Caption(), std::to_string(at) + "/500");
+            ExpectTheControlsShowTheDevice(key);
+        }
+        ASSERT_TRUE(XKeysIn(Form2, "space"));
+        EXPECT_EQ(Form1->MediaPlayer1->Mode(), MediaMode::Playing);
+        EXPECT_TRUE(WaitUntil([at] { return FrameOnScreenOverThePanel() > at + 2; }));
+        ExpectTheControlsShowTheDevice("Space after the seeks");
+        EXPECT_EQ(Form1->FullScreen, full);
+        if (full) {
+            ASSERT_TRUE(XKeysIn(Form2, "F11"));
+        }
+    }
+    Form1->SpeedButton4->Click();
+    EXPECT_TRUE(Errors().empty()) << Errors().front().Text;
+}
 
 TEST(FullScreen, FitsByTruncatedQuotientsAndLeavesWithoutRestoring) {
     struct Row {
@@ -113,34 +350,32 @@ TEST(FullScreen, FitsByTruncatedQuotientsAndLeavesWithoutRestoring) {
     EXPECT_TRUE(Errors().empty());
 }
 
-TEST(FullScreen, PlayMakesTheNormalLayoutAndLeavesTheFlag) {
-    OpenAndPlay("clip320.avi");
-    ToggleFullScreen();
-    ASSERT_TRUE(VideoWindowAt(QRect(QPoint(0, 0), Screen())));
+// Whatever plays again or seeks in full screen lays the full-screen layout
+// out again, the flag and the screen in step: the next F11 leaves it.
+TEST(FullScreen, EveryWayOfSeekingAndPlayingAgainKeepsTheLayout) {
+    OpenAndPlay("clip320-20s.avi");   // 500 frames
+    const QRect screen(QPoint(0, 0), Screen());
+    const orvo::PanelFit fit = orvo::FitFullScreen(screen.width(), screen.height(), 320, 240);
+    for (const Way& way : kWays) {
+        SCOPED_TRACE(way.name);
+        ASSERT_TRUE(XKeysIn(Form2, "F11"));
+        ASSERT_TRUE(Form1->FullScreen);
+        ASSERT_TRUE(VideoWindowAt(screen));
+        way.act();
+        ASSERT_FALSE(HasFatalFailure());
+        // Whatever the window manager makes of the play's requests has come back.
+        ASSERT_TRUE(x::WindowManagerRoundTrip(static_cast<xcb_window_t>(Form2->winId())));
+        EXPECT_TRUE(Form1->FullScreen);
+        EXPECT_TRUE(VideoWindowAt(screen));
+        EXPECT_EQ(Form2->Panel1->geometry(), QRect(fit.Left, fit.Top, fit.Width, fit.Height));
+        EXPECT_EQ(Surface(), QRect(0, 0, fit.Width, fit.Height));
+        ExpectTheControlsShowTheDevice(way.name);
+        ASSERT_TRUE(XKeysIn(Form2, "F11"));
+        EXPECT_FALSE(Form1->FullScreen);
+        EXPECT_TRUE(VideoWindowAt(QRect(0, 0, 320, 240)));
+    }
     Form1->SpeedButton4->Click();
-    Form2->N3->Click();   // "Старт" in the full-screen layout
-    EXPECT_TRUE(VideoWindowAt(QRect(0, 0, 320, 240)));
-    EXPECT_EQ(Form2->Panel1->geometry(), QRect(0, 0, 320, 240));
-    EXPECT_TRUE(Form1->FullScreen);
-
-    // The first F11 changes nothing that can be seen and clears the flag ...
-    ASSERT_TRUE(WaitUntil([] {
-        Form2->activateWindow();
-        return QApplication::activeWindow() == Form2;
-    }));
-    ASSERT_EQ(XDo({"key", "F11"}), 0);
-    ASSERT_TRUE(WaitUntil([] { return !Form1->FullScreen; }));
-    EXPECT_TRUE(VideoWindowAt(QRect(0, 0, 320, 240)));
-    EXPECT_EQ(Form2->Panel1->geometry(), QRect(0, 0, 320, 240));
-    // ... the second enters the full-screen layout.
-    ASSERT_EQ(XDo({"key", "F11"}), 0);
-    ASSERT_TRUE(WaitUntil([] { return Form1->FullScreen; }));
-    EXPECT_TRUE(VideoWindowAt(QRect(QPoint(0, 0), Screen())));
-    // The toggle leaves playback alone.
-    EXPECT_EQ(Form1->MediaPlayer1->Mode(), orvo::MediaMode::Playing);
-    ToggleFullScreen();
-    Form1->SpeedButton4->Click();
-    EXPECT_TRUE(Errors().empty());
+    EXPECT_TRUE(Errors().empty()) << Errors().front().Text;
 }
 
 TEST(FullScreen, AClickOnTheBlackMarginTogglesPause) {
@@ -226,4 +461,12 @@ TEST(FullScreenStacking, TheSubtitleWindowStaysInFrontOfTheVideoWindow) {
     EXPECT_TRUE(Errors().empty());
 }
 
-int main(int argc, char** argv) { return RunTestsInApplication(argc, argv); }
+int main(int argc, char** argv) {
+    // Before the application: this bus is the session bus of the player here.
+    PrivateBus bus;
+    bus.UseAsSessionBus();
+    g_bus = &bus;
+    ::testing::AddGlobalTestEnvironment(new ControlsOnTheBus);
+    ::testing::AddGlobalTestEnvironment(new ControlWindowAside);
+    return RunTestsInApplication(argc, argv);
+}

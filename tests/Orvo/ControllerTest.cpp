@@ -177,11 +177,9 @@ TEST(Controller, SeekMapsTheTrackOntoTheLength) {
     PauseToggle();
     ASSERT_EQ(Form1->Label2->Caption(), "Пауза");
 
-    // A seek while paused plays on from the new place; N4 still says "Дальше".
+    // A seek while paused plays on from the new place, and the menu says so.
     SeekAt(141);   // 100 * 141 / 282
-    Layout playing = kPlaying;
-    playing.N4Caption = "Дальше";
-    EXPECT_EQ(Current(), playing);
+    EXPECT_EQ(Current(), kPlaying);
     EXPECT_EQ(Form1->MediaPlayer1->Mode(), MediaMode::Playing);
     EXPECT_GE(Form1->MediaPlayer1->Position(), 50);
 
@@ -322,4 +320,7 @@ TEST(Controller, FailedOpenAfterAGoodOneKeepsTheLayoutAndReportsEachCommandOnce)
     EXPECT_TRUE(Errors().empty());
 }
 
-int main(int argc, char** argv) { return RunTestsInApplication(argc, argv); }
+int main(int argc, char** argv) {
+    ::testing::AddGlobalTestEnvironment(new ControlWindowAside);
+    return RunTestsInApplication(argc, argv);
+}

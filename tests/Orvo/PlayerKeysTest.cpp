@@ -247,14 +247,25 @@ TEST_F(PlayerKeys, SpaceAndTheArrowsPlayPauseAndSeekInEachWindow) {
             const char* key;
             int by;
         };
-        for (const Seek& seek : {Seek{"Right", 125}, Seek{"Right", 125}, Seek{"Left", -125}}) {
+        for (const Seek& seek : {Seek{"Right", 125}, Seek{"Left", -125}, Seek{"Right", 125}}) {
+            // Paused, the seek stays paused on its frame ...
             const int before = PauseHere(window);
             Press(window, seek.key);
+            EXPECT_TRUE(WaitUntil([&] { return PausedAt(before + seek.by); }))
+                << seek.key << ": position " << Device()->Position() << ", on screen " << FrameOnScreen();
+            EXPECT_EQ(Status(), "Пауза") << seek.key;
+            EXPECT_EQ(Form2->N4->Caption(), "Дальше") << seek.key;
+            // ... playing, it plays on from the new place.
+            Press(window, "space");
+            const int from = PauseHere(window);
+            Press(window, "space");
+            Press(window, seek.key);
             EXPECT_EQ(Status(), "Игра") << seek.key << " plays on from the new place";
+            EXPECT_EQ(Form2->N4->Caption(), "Пауза") << seek.key;
             const int at = PauseHere(window);
-            // Where the seek landed, and the moment of play before the pause.
-            EXPECT_GE(at, before + seek.by) << seek.key;
-            EXPECT_LE(at, before + seek.by + 50) << seek.key;
+            // Where the seek landed, and the moments of play around it.
+            EXPECT_GE(at, from + seek.by) << seek.key;
+            EXPECT_LE(at, from + seek.by + 50) << seek.key;
             Press(window, "space");
         }
 
@@ -574,6 +585,7 @@ TEST_F(PlayerKeys, EachKeyShowsItsWordOverThePictureForAMoment) {
         EXPECT_NE(words[4], words[5]);
         EXPECT_NE(words[0], words[2]);
         // The seek's word over a playing picture, which goes on playing.
+        Press(Form2, "space");
         Press(Form2, "Right");
         EXPECT_TRUE(WaitUntil(WordShown)) << "no word after the seek";
         PauseHere(Form2);

@@ -118,4 +118,7 @@ TEST(SoundPlayback, TheSurfaceFrameStaysWithinATickOfThePosition) {
     EXPECT_TRUE(Errors().empty());
 }
 
-int main(int argc, char** argv) { return RunTestsWithSound(argc, argv, g_server); }
+int main(int argc, char** argv) {
+    ::testing::AddGlobalTestEnvironment(new ControlWindowAside);
+    return RunTestsWithSound(argc, argv, g_server);
+}

@@ -322,4 +322,7 @@ TEST(CueTiming, Cp1251AndUtf8FilesShowTheSameText) {
     EXPECT_TRUE(Errors().empty());
 }
 
-int main(int argc, char** argv) { return RunTestsInApplication(argc, argv); }
+int main(int argc, char** argv) {
+    ::testing::AddGlobalTestEnvironment(new ControlWindowAside);
+    return RunTestsInApplication(argc, argv);
+}

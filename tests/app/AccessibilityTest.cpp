@@ -301,6 +301,7 @@ TEST_F(Accessibility, EveryActiveControlOfTheControlWindowHasItsNameRoleAndActio
     ValueNotices notices;
     ASSERT_TRUE(client_->ListenForValueChanges(&notices));
     ChildProgram player(QStringLiteral(ORVO_BINARY), {Clip("clip320-20s.avi")}, On(bus_), QProcess::MergedChannels);
+    ASSERT_TRUE(MoveItsControlWindowAside(player));
     const QString service = Join(player);
     ASSERT_FALSE(service.isEmpty());
 

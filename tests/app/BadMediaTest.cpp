@@ -28,6 +28,7 @@
 #include "Orvo/Orvo.h"
 #include "SubScreen/SubScreen.h"
 #include "support/AppHarness.h"
+#include "support/ChildProgram.h"
 #include "support/FrameCode.h"
 #include "support/MediaInputs.h"
 #include "support/NoEscape.h"
@@ -440,6 +441,7 @@ protected:
         if (r.expect == Expect::Plays) {
             ASSERT_TRUE(WaitUntil([&] { return (windows = WindowNames(pid)).contains(video); }))
                 << windows.join(", ").toStdString();
+            ASSERT_TRUE(MoveItsControlWindowAside(pid));
             int first = -1;
             ASSERT_TRUE(WaitUntil([&] { return (first = ShownFrame()) >= 0; }));
             EXPECT_TRUE(WaitUntil([&] { return ShownFrame() > first + 3; }));
@@ -500,6 +502,7 @@ protected:
         QProcess::execute("xdotool", {"windowfocus", "--sync", goodMainId});
         ASSERT_EQ(QProcess::execute("xdotool", {"key", "--clearmodifiers", "ctrl+s"}), 0);
         ASSERT_TRUE(WaitUntil([&] { return WindowNames(pid).contains(goodVideo); }));
+        ASSERT_TRUE(MoveItsControlWindowAside(pid));
         int first = -1;
         ASSERT_TRUE(WaitUntil([&] { return (first = ShownFrame()) >= 0; }));
         EXPECT_TRUE(WaitUntil([&] { return ShownFrame() > first + 3; })) << "the good clip did not play";

@@ -117,6 +117,7 @@ TEST(MediaControlsProgram, WithoutASessionBusThePlayerPlaysAndStartsNone) {
     {
         ChildProgram player(QStringLiteral(ORVO_BINARY), {Clip("clip320.avi")}, environment, QProcess::MergedChannels);
         ChildWatch children(player.Pid());
+        ASSERT_TRUE(MoveItsControlWindowAside(player));
         int first = -1;
         ASSERT_TRUE(WaitUntil([&] { return (first = ShownFrame()) >= 0; }));
         EXPECT_TRUE(WaitUntil([&] { return ShownFrame() > first + 3; }));

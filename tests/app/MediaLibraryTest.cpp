@@ -397,7 +397,10 @@ INSTANTIATE_TEST_SUITE_P(
 // The rows' children run the program's start-up; the tests above run in a
 // plain application.
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsSet("ORVO_LIBRARY_ROWS")) return RunTestsInApplication(argc, argv);
+    if (qEnvironmentVariableIsSet("ORVO_LIBRARY_ROWS")) {
+        ::testing::AddGlobalTestEnvironment(new ControlWindowAside);
+        return RunTestsInApplication(argc, argv);
+    }
     QGuiApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -346,6 +346,40 @@ TEST(FullScreen, CoversTheMonitorThatHoldsTheVideoWindow) {
     EXPECT_TRUE(Errors().empty());
 }
 
+// A seek leaves the video window where it stands on the other monitor, in
+// the window layout and in full screen, which it lays out there again.
+TEST(Seek, LeavesTheVideoWindowOnTheOtherMonitor) {
+    PlayWithSubtitles();
+    const QRect other = Other().Rect;
+    const qreal ratio = RatioOn(other);
+    MoveOnto(Form2, other, {40, 30});
+    const QRect moved(other.topLeft() + QPoint(40, 30), Device({640, 480}, ratio));
+    ASSERT_TRUE(WaitWindowAt(Form2, moved, "the video window moved"));
+    for (const char* key : {"Right", "Left"}) {
+        SCOPED_TRACE(key);
+        const int at = Form1->MediaPlayer1->Position();
+        XKeyIn(Form2, key);
+        ASSERT_TRUE(WaitUntil([&] { return std::abs(Form1->MediaPlayer1->Position() - at) >= 100; }));
+        EXPECT_TRUE(WaitWindowAt(Form2, moved, "the video window after a seek"));
+        EXPECT_FALSE(Form1->FullScreen);
+    }
+    XKeyIn(Form2, "F11");
+    ASSERT_TRUE(WaitUntil([] { return Form1->FullScreen; }));
+    ASSERT_TRUE(WaitWindowAt(Form2, other, "the full-screen window"));
+    for (const char* key : {"Right", "Left"}) {
+        SCOPED_TRACE(key);
+        const int at = Form1->MediaPlayer1->Position();
+        XKeyIn(Form2, key);
+        ASSERT_TRUE(WaitUntil([&] { return std::abs(Form1->MediaPlayer1->Position() - at) >= 100; }));
+        EXPECT_TRUE(WaitWindowAt(Form2, other, "the full-screen window after a seek"));
+        EXPECT_TRUE(Form1->FullScreen);
+    }
+    XKeyIn(Form2, "F11");
+    ASSERT_TRUE(WaitUntil([] { return !Form1->FullScreen; }));
+    Form1->SpeedButton4->Click();
+    EXPECT_TRUE(Errors().empty());
+}
+
 // Moved to a monitor of another scale, the video window keeps its size in
 // the layout's pixels, and the picture is rendered anew to fill it there.
 // A picture small enough to lie whole on either monitor at either scale: a
@@ -356,6 +390,8 @@ TEST(Scale, ThePictureFillsTheVideoWindowOnEitherMonitor) {
     for (const Output* o : {&Other(), &Primary(), &Other()}) {
         SCOPED_TRACE(o->Name);
         const qreal ratio = RatioOn(o->Rect);
+        // The control window on the other monitor, off the picture.
+        MoveOnto(Form1, (o == &Primary() ? Other() : Primary()).Rect, {40, 30});
         MoveOnto(Form2, o->Rect, {40, 30});
         const QRect window(o->Rect.topLeft() + QPoint(40, 30), Device({320, 240}, ratio));
         ASSERT_TRUE(WaitWindowAt(Form2, window, "the video window"));

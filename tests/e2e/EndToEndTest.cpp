@@ -119,9 +119,11 @@ TEST(EndToEnd, OpenPlayFullScreenStopAndExit) {
     ASSERT_TRUE(WaitUntil([&] { return !(main = WindowNamed(orvo.Pid(), "Orvo Player 0.9")).isEmpty(); }));
     // Only the main control window is mapped.
     EXPECT_EQ(VisibleWindows(orvo.Pid()).size(), 1);
-    const QRect mainRect = Geometry(main);
-    EXPECT_EQ(mainRect, QRect(184, 112, 423, 194));
+    EXPECT_EQ(Geometry(main), QRect(184, 112, 423, 194));
     Screen(QRect(0, 0, 1024, 768)).save(orvo::test::x::ShotName("e2e-start"));
+    ASSERT_TRUE(MoveItsControlWindowAside(orvo));
+    QRect mainRect;
+    ASSERT_TRUE(WaitUntil([&] { return (mainRect = Geometry(main)).topLeft() != QPoint(184, 112); }));
 
     // A right click opens the command menu.
     ClickAt(mainRect.topLeft() + QPoint(300, 40), 3);
@@ -211,13 +213,19 @@ TEST(EndToEnd, AFileOnTheCommandLinePlaysAtOnceWithSubtitles) {
     const QRect sub = Geometry(subtitles);
     EXPECT_EQ(sub.bottom() + 1, 360);
     EXPECT_NEAR(sub.center().x(), 320, 1);
-    // Play left the picture in front of the control window, which it covers;
-    // "Основная форма" brings the control window to the front. (Key gives the
-    // window the focus itself, which raises nothing, so only the screen tells.)
+    // Play keeps the control window in front of the picture, which would
+    // cover it. (Key gives the window the focus itself, which raises nothing,
+    // so only the screen tells.)
     ASSERT_TRUE(Geometry(video).contains(mainRect));
-    EXPECT_FALSE(ControlWindowOnTop(mainRect));
-    Key(main, "ctrl+m");
     EXPECT_TRUE(WaitUntil([&] { return ControlWindowOnTop(mainRect); }));
+    // A window manager brings the picture forward on a click; "Основная
+    // форма" brings the control window in front again.
+    if (orvo::test::x::UnderWindowManager()) {
+        ClickAt(QPoint(40, 40));
+        EXPECT_TRUE(WaitUntil([&] { return !ControlWindowOnTop(mainRect); }));
+        Key(main, "ctrl+m");
+        EXPECT_TRUE(WaitUntil([&] { return ControlWindowOnTop(mainRect); }));
+    }
     Screen(QRect(0, 0, 1024, 768)).save(orvo::test::x::ShotName("e2e-subtitles"));
 }
 

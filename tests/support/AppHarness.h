@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
 #include <cstdio>
 #include <functional>
@@ -101,6 +103,18 @@ inline void OpenFile(const std::string& path) {
         Form1->OpenDialog1CanClose(Form1->OpenDialog1, canClose);
     });
 }
+
+// The control window dragged off the picture to the primary's bottom-right
+// corner, as a user does to see all of it: play keeps it in front of the
+// video window.
+inline void MoveControlWindowAside() {
+    const QRect primary = QGuiApplication::primaryScreen()->geometry();
+    Form1->move(primary.right() - Form1->width() - 20, primary.bottom() - Form1->height() - 20);
+}
+
+class ControlWindowAside : public ::testing::Environment {
+    void SetUp() override { MoveControlWindowAside(); }
+};
 
 // Each test sees only the error boxes it caused.
 class ClearErrorsOnStart : public ::testing::EmptyTestEventListener {

@@ -3,8 +3,10 @@
 // whatever it leaves running when the test ends, it ends with everything it
 // started (a launcher's bus daemon, a service that daemon started). It also
 // gets a TERM if the test process dies first.
+#include <QGuiApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QScreen>
 #include <QString>
 #include <QStringList>
 #include <QTest>
@@ -60,5 +62,37 @@ public:
 private:
     pid_t group_ = 0;
 };
+
+// Drags the program's control window off the picture to the primary's
+// bottom-right corner, as a user does to see all of it: play keeps the
+// control window in front of the video window. Waits for the window first.
+inline bool MoveItsControlWindowAside(qint64 pid) {
+    QString window;
+    const bool found = QTest::qWaitFor(
+        [&] {
+            QProcess search;
+            search.start(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--pid", QString::number(pid),
+                                                     "--name", "^Orvo Player"});
+            search.waitForFinished(ChildProgram::kTimeoutMs);
+            // xdotool's pattern also takes windows whose name it cannot read
+            // (the video window's Cyrillic one): each found is asked its name.
+            window.clear();
+            for (const QString& id : QString::fromUtf8(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
+                QProcess name;
+                name.start(QStringLiteral("xdotool"), {"getwindowname", id});
+                name.waitForFinished(ChildProgram::kTimeoutMs);
+                if (QString::fromUtf8(name.readAllStandardOutput()).startsWith(QStringLiteral("Orvo Player"))) window = id;
+            }
+            return !window.isEmpty();
+        },
+        ChildProgram::kTimeoutMs);
+    if (!found) return false;
+    // The control window is 423 x 194.
+    const QRect primary = QGuiApplication::primaryScreen()->geometry();
+    const QPoint to(primary.right() - 423 - 20, primary.bottom() - 194 - 20);
+    return QProcess::execute(QStringLiteral("xdotool"), {"windowmove", "--sync", window, QString::number(to.x()),
+                                                          QString::number(to.y())}) == 0;
+}
+inline bool MoveItsControlWindowAside(const ChildProgram& program) { return MoveItsControlWindowAside(program.Pid()); }
 
 }  // namespace orvo::test

@@ -45,6 +45,12 @@ QPointer<Form>& FocusOwner() {
     return owner;
 }
 
+// The form last brought in front without the focus.
+QPointer<Form>& FrontForm() {
+    static QPointer<Form> front;
+    return front;
+}
+
 // The form whose window holds this one: its own top-level window or a
 // native window inside it (the video panel, the picture), so the rules hold
 // wherever the pointer is.
@@ -377,15 +383,29 @@ void Form::SetFocus() {
     activateWindow();
 }
 
+void Form::BringToFront() {
+    if (!isVisible()) return;
+    frontAt_ = NextRequest();
+    FrontForm() = this;
+    raise();
+}
+
 // A window manager maps a window after the request and then may put it in
 // front with the focus, as it does with new windows, and Qt sends the focus
 // request of a window that was not yet mapped then too. When a form shown
-// before the last focus request comes on screen, that request is made again.
+// before the last focus request comes on screen, that request is made again,
+// and so is a request to bring a form in front made after both.
 void Form::Exposed() {
     Form* owner = FocusOwner();
-    if (!owner || owner == this || !owner->isVisible() || owner->focusedAt_ < shownAt_) return;
-    owner->raise();
-    owner->activateWindow();
+    const bool refocus = owner && owner != this && owner->isVisible() && owner->focusedAt_ >= shownAt_;
+    if (refocus) {
+        owner->raise();
+        owner->activateWindow();
+    }
+    Form* front = FrontForm();
+    if (front && front != this && front->isVisible() && front->frontAt_ >= shownAt_ &&
+        (!owner || front->frontAt_ > owner->focusedAt_))
+        front->raise();
 }
 
 // Each time this window comes on screen the manager has it again, and may

@@ -82,6 +82,10 @@ public:
     // Requests keep their order under a window manager, which maps windows
     // and hands out the focus later.
     void SetFocus();
+    // Brings the window in front and leaves the focus where it is; a hidden
+    // form is left alone. It stays in front of windows shown before it that
+    // come on screen after.
+    void BringToFront();
     bool Active() const;
 
     // Keeps the form in front of owner wherever a window manager stacks
@@ -183,6 +187,7 @@ private:
     // of all forms' requests.
     std::uint64_t shownAt_ = 0;
     std::uint64_t focusedAt_ = 0;
+    std::uint64_t frontAt_ = 0;
     DropFilesEvent onDropFiles_;
     WindowShape shape_;
     // The size the layout last gave the form, and the scale it was seen at.

@@ -72,20 +72,27 @@ void MediaDevice::SetSpeed(double speed) {
         mpv_set_property_string(Core(), "speed", EngineNumber(speed_).c_str());
 }
 
-// An exact seek to the next or the previous frame: the engine stays paused
-// and, as after any seek, the device stands on the frame it was sent to.
-// The engine's own time is no guide there: on the last frames of a file
-// with B-frames it may name an earlier one, or the end.
+// An exact seek to the next or the previous frame.
 bool MediaDevice::StepFrame(int frames) {
     RequireOpen();
-    engine_.Drain();
-    if (mode_ != MediaMode::Paused || !countsFrames_ || entryEnded_)
+    if (!countsFrames_)
         return false;
+    engine_.Drain();
     const int from = CachedPosition();
     const int to = std::clamp(from + frames, 0, std::max(length_ - 1, 0));
-    if (to == from)
+    return to != from && SeekPaused(to);
+}
+
+// The engine stays paused and, as after any seek, the device stands on the
+// position it was sent to. The engine's own time is no guide there: on the
+// last frames of a file with B-frames it may name an earlier one, or the end.
+bool MediaDevice::SeekPaused(int position) {
+    RequireOpen();
+    engine_.Drain();
+    if (mode_ != MediaMode::Paused || entryEnded_)
         return false;
     lastError_.clear();
+    const int to = std::clamp(position, 0, std::max(length_ - 1, 0));
     const bool done = SeekTo(to);
     standing_ = true;
     standPosition_ = to;

@@ -131,6 +131,9 @@ public:
     // While paused, frames forward (or back, when negative) within the file,
     // staying paused; false when not paused or already at that end.
     bool StepFrame(int frames);
+    // While paused, to the position within the file (before its end),
+    // staying paused; false when not paused.
+    bool SeekPaused(int position);
     // Writes the frame shown, at the picture's own size, as PNG to path.
     // Raises EMCIDeviceError when there is no picture or it cannot be written.
     void WriteFrame(const std::string& path);
