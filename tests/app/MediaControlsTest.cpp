@@ -483,5 +483,7 @@ int main(int argc, char** argv) {
     bus.UseAsSessionBus();
     g_bus = &bus;
     ::testing::AddGlobalTestEnvironment(new ControlsOnTheBus);
+    // The picture is read off the screen, where play keeps the control window in front.
+    ::testing::AddGlobalTestEnvironment(new ControlWindowAside);
     return RunTestsInApplication(argc, argv);
 }
