@@ -41,7 +41,7 @@ void CueStep(int position) {
         text = {};
         ++CueIndex;
     }
-    Form6->Label1->SetCaption(text);
+    Form6->ShowCue(text);
     Form6->SetWidth(Form6->Label1->Width());
     Form6->SetHeight(Form6->Label1->Height());
     if (Form5->CheckBox1->Checked()) {

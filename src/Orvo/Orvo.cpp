@@ -229,6 +229,7 @@ void TForm1::OpenDialog1CanClose(QObject*, bool&) {
     Form2->SetCaption("Просмотр - [" + orvo::DisplayUtf8(CurrentFileName) + "]");
     MediaPlayer1->SetFileName(CurrentFileName);
     MediaPlayer1->Open();
+    Form5->CueUnitsChanged(MediaPlayer1->UnitsPerSecond());
     MediaLength = MediaPlayer1->Length();
     Timer1->SetEnabled(true);
     SpeedButton2->SetEnabled(true);

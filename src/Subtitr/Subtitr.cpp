@@ -3,6 +3,7 @@
 #include "Orvo/CueTiming.h"
 #include "SubScreen/SubScreen.h"
 #include "Subtitr/CueParser.h"
+#include "Subtitr/SubtitleFile.h"
 #include "common/TextFile.h"
 
 using namespace orvo::forms;
@@ -122,11 +123,28 @@ void TForm5::ClearCueStore(const std::string& path) {
 }
 
 void TForm5::StoreCues(std::string bytes) {
-    orvo::CueStores cues = orvo::LoadCueStores(orvo::SharedBytes::Adopt(std::move(bytes)));
-    ListBox1->Assign(std::move(cues.Lines));
-    ListBox2->Assign(std::move(cues.Starts));
-    ListBox3->Assign(std::move(cues.Ends));
-    ListBox4->Assign(std::move(cues.Texts));
+    orvo::SubtitleLoad load = orvo::LoadSubtitleBytes(orvo::SharedBytes::Adopt(std::move(bytes)));
+    timedCues_ = std::move(load.Timed);
+    if (timedCues_) orvo::FillTimedStores(load.Stores, *timedCues_, cueRate_);
+    ListBox1->Assign(std::move(load.Stores.Lines));
+    ListBox2->Assign(std::move(load.Stores.Starts));
+    ListBox3->Assign(std::move(load.Stores.Ends));
+    ListBox4->Assign(std::move(load.Stores.Texts));
+}
+
+void TForm5::CueUnitsChanged(double unitsPerSecond) {
+    const orvo::UnitRate rate = orvo::RateOfUnits(unitsPerSecond);
+    if (rate.Num == cueRate_.Num && rate.Den == cueRate_.Den) return;
+    cueRate_ = rate;
+    if (timedCues_) StoreTimedCues();
+}
+
+void TForm5::StoreTimedCues() {
+    orvo::CueStores stores;
+    orvo::FillTimedStores(stores, *timedCues_, cueRate_);
+    ListBox2->Assign(std::move(stores.Starts));
+    ListBox3->Assign(std::move(stores.Ends));
+    ListBox4->Assign(std::move(stores.Texts));
 }
 
 void TForm5::Button3Click(QObject*) {
@@ -144,7 +162,7 @@ void TForm5::Button5Click(QObject*) {
 void TForm5::Button1Click(QObject*) {
     SubtitlesOn = true;
     Close();
-    Form6->Label1->SetFont(Label1->Font());
+    Form6->SetCueFont(Label1->Font());
     Form6->SetColor(Label1->Color());
 }
 

@@ -6,6 +6,10 @@
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/Forms.h"
 
+#include <optional>
+
+#include "Subtitr/TimedCues.h"
+
 class TForm5 : public orvo::forms::Form {
 public:
     TForm5();
@@ -48,10 +52,19 @@ public:
     // anything changes, so a file that cannot be read keeps the cues there were.
     void LoadDroppedSubtitleFile(const std::string& path);
 
+    // A file was opened whose positions run at this many a second: timed
+    // cues are counted again in them.
+    void CueUnitsChanged(double unitsPerSecond);
+
 private:
     void ClearCueStore(const std::string& path);
     void StoreCues(std::string bytes);
     void KeepSampleSize();
+    void StoreTimedCues();
+
+    // The cues of a timed file, kept in ms to be counted again at another rate.
+    std::optional<orvo::TimedCues> timedCues_;
+    orvo::UnitRate cueRate_;  // ms, until a file opens
 };
 
 extern TForm5* Form5;
