@@ -75,8 +75,11 @@ void PutLine(std::string_view line, Dialect dialect, Look& look, CueTextBuilder&
             }
         }
         if (c == '&' && dialect == Dialect::WebVtt && TakeEntity(line, i, text, look)) continue;
-        text.Put(c, look.italic, look.bold);
-        ++i;
+        // Up to the next byte that may open a tag or an escape, at once.
+        std::size_t run = i + 1;
+        while (run < line.size() && line[run] != '<' && line[run] != '{' && line[run] != '&') ++run;
+        text.Put(line.substr(i, run - i), look.italic, look.bold);
+        i = run;
     }
 }
 

@@ -12,8 +12,9 @@ public:
     explicit TextLines(std::string_view text) : rest_(text) {}
     bool Next(std::string_view& line) {
         if (done_ || rest_.empty()) return false;
-        const std::size_t at = rest_.find_first_of("\r\n");
-        if (at == std::string_view::npos) {
+        std::size_t at = 0;
+        while (at < rest_.size() && rest_[at] != '\n' && rest_[at] != '\r') ++at;
+        if (at == rest_.size()) {
             line = rest_;
             done_ = true;
             return true;

@@ -19,6 +19,19 @@ void CueTextBuilder::Put(char c, bool italic, bool bold) {
     if (c == '&') line_ += '&';
 }
 
+void CueTextBuilder::Put(std::string_view s, bool italic, bool bold) {
+    if (s.find_first_not_of(' ') != std::string_view::npos) {
+        allItalic_ = allItalic_ && italic;
+        allBold_ = allBold_ && bold;
+        anyText_ = true;
+    }
+    for (std::size_t amp = s.find('&'); amp != std::string_view::npos; amp = s.find('&')) {
+        line_.append(s.substr(0, amp + 1)) += '&';
+        s.remove_prefix(amp + 1);
+    }
+    line_.append(s);
+}
+
 void CueTextBuilder::EndLine() {
     // Spaces at the ends of a screen line only shift it off centre.
     std::size_t from = line_.find_first_not_of(' ');

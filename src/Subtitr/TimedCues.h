@@ -32,9 +32,7 @@ class CueTextBuilder {
 public:
     explicit CueTextBuilder(TimedCues& out) : out_(out) {}
     void Put(char c, bool italic, bool bold);
-    void Put(std::string_view s, bool italic, bool bold) {
-        for (const char c : s) Put(c, italic, bold);
-    }
+    void Put(std::string_view s, bool italic, bool bold);
     void Break();  // ends the screen line
     // Ends the cue; kept only when it has text and ends after it starts.
     void Finish(std::int64_t start, std::int64_t end);
