@@ -2,8 +2,11 @@
 
 #include "Orvo/CueTiming.h"
 #include "SubScreen/SubScreen.h"
+#include "Orvo/Orvo.h"
 #include "Subtitr/CueParser.h"
+#include "Subtitr/SubtitleBeside.h"
 #include "Subtitr/SubtitleFile.h"
+#include "common/Errors.h"
 #include "common/TextFile.h"
 
 using namespace orvo::forms;
@@ -112,7 +115,31 @@ void TForm5::LoadDroppedSubtitleFile(const std::string& path) {
     StoreCues(std::move(bytes));
 }
 
+void TForm5::FilmOpened(const std::string& filmPath) {
+    if (cuesFound_) DropFoundCues();
+    const std::optional<std::string> found = orvo::FindSubtitleBeside(filmPath);
+    if (!found) return;
+    std::string bytes;
+    try {
+        bytes = orvo::ReadFileForLoad(*found, 4);
+    } catch (const orvo::Exception&) {
+        return;
+    }
+    ClearCueStore(*found);
+    StoreCues(std::move(bytes));
+    cuesFound_ = true;
+    Button1Click(this);
+}
+
+void TForm5::DropFoundCues() {
+    ClearCueStore({});
+    timedCues_.reset();
+    SubtitlesOn = false;
+    Form6->Hide();
+}
+
 void TForm5::ClearCueStore(const std::string& path) {
+    cuesFound_ = false;
     ListBox1->Clear();
     ListBox2->Clear();
     ListBox3->Clear();
@@ -147,6 +174,8 @@ void TForm5::StoreTimedCues() {
     ListBox4->Assign(std::move(stores.Texts));
 }
 
+int TForm5::CueDelayUnits() const { return int(orvo::UnitsNearest(CueDelayMs, cueRate_)); }
+
 void TForm5::Button3Click(QObject*) {
     FontDialog1->SetFont(Label1->Font());
     if (FontDialog1->Execute()) Label1->SetFont(FontDialog1->Font());
@@ -164,6 +193,7 @@ void TForm5::Button1Click(QObject*) {
     Close();
     Form6->SetCueFont(Label1->Font());
     Form6->SetColor(Label1->Color());
+    Form1->ShowSubtitlesWhilePlaying();
 }
 
 void TForm5::Button4Click(QObject*) {

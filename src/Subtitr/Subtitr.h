@@ -37,6 +37,10 @@ public:
     orvo::forms::CheckBox* CheckBox1;
 
     bool SubtitlesOn = false;
+    // The cues shown this much later (earlier when negative), for the run.
+    int CueDelayMs = 0;
+    // The delay in the open file's positions.
+    int CueDelayUnits() const;
 
     void FormCreate(QObject* Sender);
     void Button1Click(QObject* Sender);
@@ -56,11 +60,19 @@ public:
     // cues are counted again in them.
     void CueUnitsChanged(double unitsPerSecond);
 
+    // A film came in: subtitles found beside the film before it go, and the
+    // film's own file beside it, if any, is loaded and turned on. One that
+    // cannot be read is passed over in silence.
+    void FilmOpened(const std::string& filmPath);
+
 private:
     void ClearCueStore(const std::string& path);
     void StoreCues(std::string bytes);
     void KeepSampleSize();
     void StoreTimedCues();
+    void DropFoundCues();
+
+    bool cuesFound_ = false;  // the store holds a file found beside the film
 
     // The cues of a timed file, kept in ms to be counted again at another rate.
     std::optional<orvo::TimedCues> timedCues_;

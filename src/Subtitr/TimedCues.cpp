@@ -131,6 +131,13 @@ std::int64_t UnitAtOrAfter(std::int64_t ms, UnitRate rate) {
     return units > INT_MAX ? INT_MAX : static_cast<std::int64_t>(units);
 }
 
+std::int64_t UnitsNearest(std::int64_t ms, UnitRate rate) {
+    const __int128 num = static_cast<__int128>(ms < 0 ? -ms : ms) * rate.Num;
+    const __int128 den = static_cast<__int128>(rate.Den) * 1000;
+    const __int128 units = std::min<__int128>((2 * num + den) / (2 * den), INT_MAX);
+    return ms < 0 ? -static_cast<std::int64_t>(units) : static_cast<std::int64_t>(units);
+}
+
 namespace {
 
 // Decimal text of a non-negative number, written at p; returns its end.

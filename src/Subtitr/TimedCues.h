@@ -59,6 +59,8 @@ struct UnitRate {
 UnitRate RateOfUnits(double unitsPerSecond);
 // The first position whose time is at or after ms.
 std::int64_t UnitAtOrAfter(std::int64_t ms, UnitRate rate);
+// The nearest whole number of positions to ms, either side of 0; halves away from 0.
+std::int64_t UnitsNearest(std::int64_t ms, UnitRate rate);
 
 // Starts, ends and texts of the store at this rate; pieces that come out
 // shorter than one unit are left out. Lines is left as it is.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <iterator>
 
 namespace orvo {
@@ -69,6 +70,11 @@ std::string ClockText(double seconds) {
 std::string PositionText(int position, int length, double unitsPerSecond) {
     if (!(unitsPerSecond > 0)) unitsPerSecond = 1000;
     return ClockText(position / unitsPerSecond) + " / " + ClockText(length / unitsPerSecond);
+}
+
+std::string CueDelayText(int ms) {
+    const std::string sign = ms < 0 ? "−" : ms > 0 ? "+" : "";
+    return sign + RussianDecimal(std::abs(ms) / 1000.0) + " с";
 }
 
 }  // namespace orvo

@@ -34,4 +34,8 @@ std::string ClockText(double seconds);
 // are in the device's units, unitsPerSecond of them a second.
 std::string PositionText(int position, int length, double unitsPerSecond);
 
+// The subtitles' delay as the word over the picture says it, with a real
+// minus sign: "−0,1 с", "+1,5 с", "0 с".
+std::string CueDelayText(int ms);
+
 }  // namespace orvo
