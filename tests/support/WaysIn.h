@@ -34,6 +34,9 @@ namespace orvo::test {
 
 inline std::string Status() { return Form1->Label2->Caption(); }
 
+// The film came in and plays: also when the one before it played.
+inline bool PlaysThe(const std::string& clip) { return Form1->CurrentFileName == clip && Status() == "Игра"; }
+
 inline QPoint CentreOf(QWidget* w) { return w->mapToGlobal(w->rect().center()); }
 
 // What a way in leaves running: the desktop's side of the open request.
@@ -43,14 +46,14 @@ struct Desktop {
 };
 
 // Ctrl+S in the control window, as after an open that does not play.
-inline void PlayWithTheKeys() {
+inline void PlayWithTheKeys(const std::string& clip) {
     PressKeys(Form1, "ctrl+s");
-    ASSERT_TRUE(WaitUntil([] { return Status() == "Игра"; }));
+    ASSERT_TRUE(WaitUntil([&] { return PlaysThe(clip); }));
 }
 
 inline void FromTheCommandLine(Desktop&, const std::string& clip) {
     OpenAndPlayOnceRunning(clip);  // what the program does with the file it was given
-    ASSERT_TRUE(WaitUntil([] { return Status() == "Игра"; }));
+    ASSERT_TRUE(WaitUntil([&] { return PlaysThe(clip); }));
 }
 
 // Ctrl+O, the path typed into the dialog's name box, Return.
@@ -67,7 +70,7 @@ inline void FromTheOpenDialog(Desktop&, const std::string& clip) {
     PressKeys(Form1, "ctrl+o");
     ASSERT_TRUE(WaitUntil([&] { return *typed && !QApplication::activeModalWidget(); }));
     ASSERT_EQ(Form1->CurrentFileName, clip);
-    PlayWithTheKeys();
+    PlayWithTheKeys(clip);
 }
 
 // The playlist from the command menu, its entry double-clicked.
@@ -87,13 +90,13 @@ inline void FromThePlaylist(Desktop&, const std::string& clip) {
     ASSERT_EQ(XClickAt(menu->mapToGlobal(menu->actionGeometry(Form2->N14->Action()).center())), 0);
     ASSERT_TRUE(WaitUntil([&] { return *chosen && !Form4->isVisible() && !QApplication::activeModalWidget(); }));
     ASSERT_EQ(Form1->CurrentFileName, clip);
-    PlayWithTheKeys();
+    PlayWithTheKeys(clip);
 }
 
 // Dragged from another program onto the control window.
 inline void FromADrop(Desktop&, const std::string& clip) {
     ASSERT_EQ(DragAndDrop({clip}, Form1->mapToGlobal(QPoint(300, 40))), "copy");
-    ASSERT_TRUE(WaitUntil([] { return Status() == "Игра"; }));
+    ASSERT_TRUE(WaitUntil([&] { return PlaysThe(clip); }));
 }
 
 // The desktop's media controls ask the player on its session bus.
@@ -106,7 +109,7 @@ inline void FromTheDesktop(Desktop& desktop, const std::string& clip) {
     const QDBusMessage reply =
         client.Command("OpenUri", {QUrl::fromLocalFile(QString::fromStdString(clip)).toString()});
     ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
-    ASSERT_TRUE(WaitUntil([] { return Status() == "Игра"; }));
+    ASSERT_TRUE(WaitUntil([&] { return PlaysThe(clip); }));
 }
 
 struct WayIn {
