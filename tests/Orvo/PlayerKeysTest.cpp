@@ -510,18 +510,21 @@ TEST_F(PlayerKeys, EachKeyShowsItsWordOverThePictureForAMoment) {
         if (fullScreen) Press(Form2, "F11");
         ASSERT_TRUE(WaitUntil(NoWordShown)) << PixelsOverTheBars(OnScreen());
         std::vector<QImage> words;
-        for (const char* key : {"Down", "Up", "m", "m", "bracketright", "BackSpace", "s"}) {
+        for (const char* key : {"Down", "Up", "m", "m", "bracketright", "BackSpace", "s", "z", "x"}) {
             Press(Form2, key);
             words.push_back(ExpectAWordThatGoes(key));
         }
         const QString shot = QString(fullScreen ? "word-full-screen" : "word-window") + (direct ? "" : "-painted");
         words.front().save(x::ShotName(shot));
         // "Громкость: 95 %" and "Громкость: 100 %", "Звук выключен" and
-        // "Звук включён", "Скорость: 1,25×" and "Скорость: 1×": each its own.
+        // "Звук включён", "Скорость: 1,25×" and "Скорость: 1×", then the
+        // snapshot's word: each its own.
         EXPECT_NE(words[0], words[1]);
         EXPECT_NE(words[2], words[3]);
         EXPECT_NE(words[4], words[5]);
         EXPECT_NE(words[0], words[2]);
+        // "Субтитры: −0,1 с" and "Субтитры: 0 с".
+        EXPECT_NE(words[7], words[8]);
         // The seek's word over a playing picture, which goes on playing.
         Press(Form2, "Right");
         EXPECT_TRUE(WaitUntil(WordShown)) << "no word after the seek";
