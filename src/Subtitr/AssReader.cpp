@@ -149,6 +149,7 @@ void PutText(std::string_view text, const Look& base, const StyleTable& styles, 
 
 TimedCues ReadAss(std::string_view text) {
     TimedCues cues;
+    ReserveFor(cues, text);
     CueTextBuilder builder(cues);
     StyleTable styles;
     Layout layout;

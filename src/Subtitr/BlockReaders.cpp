@@ -93,6 +93,7 @@ bool AllDigits(std::string_view s) {
 
 TimedCues ReadBlocks(std::string_view text, Dialect dialect) {
     TimedCues cues;
+    ReserveFor(cues, text);
     CueTextBuilder builder(cues);
     std::vector<std::string_view> lines;
     std::optional<TimeRange> cue;  // the block being read

@@ -29,13 +29,6 @@ std::string_view FirstLine(std::string_view text) {
     return text.substr(0, text.find_first_of("\r\n"));
 }
 
-// Most files are mostly ASCII: the whole check starts at the first byte that is not.
-bool IsUtf8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
-    return IsValidUtf8(text.substr(i));
-}
-
 }  // namespace
 
 SharedBytes SubtitleText(const SharedBytes& file) {
@@ -74,7 +67,7 @@ SubtitleLoad LoadSubtitleBytes(const SharedBytes& file) {
         load.Stores = LoadCueStores(text);
         return load;
     }
-    const SharedBytes utf8 = IsUtf8(upToNul) ? text : SharedBytes::Adopt(Cp1251ToUtf8(upToNul));
+    const SharedBytes utf8 = IsValidUtf8(upToNul) ? text : SharedBytes::Adopt(Cp1251ToUtf8(upToNul));
     const std::string_view body = utf8.bytes.substr(0, utf8.bytes.find('\0'));
     load.Stores.Lines = SplitLineStore(utf8);
     load.Timed = load.Format == SubtitleFormat::SubRip ? ReadSubRip(body)

@@ -1,6 +1,7 @@
 #pragma once
 // Small text helpers the timed readers share.
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -12,8 +13,11 @@ public:
     explicit TextLines(std::string_view text) : rest_(text) {}
     bool Next(std::string_view& line) {
         if (done_ || rest_.empty()) return false;
-        std::size_t at = 0;
-        while (at < rest_.size() && rest_[at] != '\n' && rest_[at] != '\r') ++at;
+        // The first LF, then a CR before it: each search a library one, fast on long texts.
+        const char* begin = rest_.data();
+        const void* lf = std::memchr(begin, '\n', rest_.size());
+        std::size_t at = lf ? static_cast<const char*>(lf) - begin : rest_.size();
+        if (const void* cr = std::memchr(begin, '\r', at)) at = static_cast<const char*>(cr) - begin;
         if (at == rest_.size()) {
             line = rest_;
             done_ = true;

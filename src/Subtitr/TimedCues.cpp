@@ -3,11 +3,17 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "common/LineList.h"
 
 namespace orvo {
+
+void ReserveFor(TimedCues& cues, std::string_view text) {
+    cues.Texts->reserve(text.size());
+    cues.Cues.reserve(text.size() / 40);
+}
 
 void CueTextBuilder::Put(char c, bool italic, bool bold) {
     if (c != ' ') {
@@ -125,6 +131,12 @@ UnitRate RateOfUnits(double units) {
 
 std::int64_t UnitAtOrAfter(std::int64_t ms, UnitRate rate) {
     if (ms <= 0) return 0;
+    // In 64 bits where the product fits, as it does for any film's length.
+    if (rate.Num > 0 && rate.Den > 0 && ms <= INT64_MAX / rate.Num && rate.Den <= INT64_MAX / 1000 / 2) {
+        const std::int64_t den = rate.Den * 1000;
+        const std::int64_t units = ms * rate.Num / den + (ms * rate.Num % den != 0);
+        return units > INT_MAX ? INT_MAX : units;
+    }
     const __int128 num = static_cast<__int128>(ms) * rate.Num;
     const __int128 den = static_cast<__int128>(rate.Den) * 1000;
     const __int128 units = (num + den - 1) / den;

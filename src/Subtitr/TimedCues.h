@@ -26,6 +26,11 @@ struct TimedCues {
     std::string_view Text(const TimedCue& cue) const { return std::string_view(*Texts).substr(cue.Offset, cue.Size); }
 };
 
+// Room for the cues of a file of this text, so that the texts are not
+// copied again and again as they grow: they come to about the file's length
+// at most, and a cue takes some 40 bytes of the file.
+void ReserveFor(TimedCues& cues, std::string_view text);
+
 // Builds one cue's text from visible characters, each with its own look; a
 // line is italic (bold) when every visible character of it is.
 class CueTextBuilder {
