@@ -81,7 +81,9 @@ std::vector<Probe> ShowEachProbe(const std::string& file) {
         EXPECT_EQ(CueAt(probe), cue) << "paused too far from " << probe;
         EXPECT_TRUE(WaitUntil([&] { return Form6->Label1->Caption() == (cue ? cue->Text : ""); }))
             << Form6->Label1->Caption();
-        if (cue) EXPECT_EQ(Form6->Label1->Font().Font.italic(), cue->Italic);
+        if (cue) {
+            EXPECT_EQ(Form6->Label1->Font().Font.italic(), cue->Italic);
+        }
         EXPECT_TRUE(WaitUntil([] { return Form6->geometry().bottom() + 1 == Form2->Height(); }));
         shown.push_back({frame, WindowOnScreen()});
     }
