@@ -110,6 +110,14 @@ TEST(BesideTheFilm, FoundOnesGoWithTheirFilmLoadedOnesStay) {
     huge.close();
     bring("d.avi");
     ExpectShown(loaded, "Моё");
+
+    // Dropped together with its film, a subtitle file wins over the one beside it.
+    folder.Write("e.srt", SubRip("Рядом"));
+    const std::string dropped = folder.Write("dropped.srt", SubRip("Брошено"));
+    const std::string film = folder.Film("e.avi");
+    ASSERT_EQ(DragAndDrop({film, dropped}, Form1->mapToGlobal(QPoint(300, 40))), "copy");
+    ASSERT_TRUE(WaitUntil([&] { return PlaysThe(film); }));
+    ExpectShown(dropped, "Брошено");
     Stop();
     EXPECT_TRUE(Errors().empty()) << ErrorTexts()[0];
 }
