@@ -48,6 +48,8 @@ struct FuzzCue {
 // position closes a field: the remainder's characters 2 up to the one before
 // the "}". It becomes the start while the start is empty, else the end; the
 // remainder is then what follows the "}", scanned from its second character.
+// Once the end is taken, a remainder that opens with "{y:", "{c:", "{f:",
+// "{s:" or "{p:" (either case) is all text.
 inline FuzzCue FuzzCueOf(std::string_view line) {
     FuzzCue cue;
     std::string_view remainder = line;
@@ -59,12 +61,17 @@ inline FuzzCue FuzzCueOf(std::string_view line) {
         }
         std::string field;
         for (std::size_t pos = 2; pos < scan; ++pos) field += remainder[pos - 1];
-        if (cue.start.empty())
-            cue.start = field;
-        else
+        const bool isEnd = !cue.start.empty();
+        if (isEnd)
             cue.end = field;
+        else
+            cue.start = field;
         remainder.remove_prefix(scan);
         scan = 2;
+        // A control code right after the end opens the text: no more fields.
+        if (isEnd && remainder.size() >= 3 && remainder[0] == '{' && remainder[2] == ':' &&
+            std::string_view("yYcCfFsSpP").find(remainder[1]) != std::string_view::npos)
+            break;
     }
     cue.rawText = std::string(remainder);
     for (const char c : remainder) cue.text += c == '|' ? '\n' : c;

@@ -17,7 +17,7 @@ for src in "${core[@]}"; do
   $cxx "${common[@]}" $san -fsanitize=fuzzer-no-link -c "$root/src/$src" -o "$obj"
   objs+=("$obj")
 done
-for target in cue_line line_list subtitle_load playlist_load str_to_int display_utf8; do
+for target in cue_line line_list subtitle_load playlist_load str_to_int display_utf8 subrip_read webvtt_read ass_read; do
   $cxx "${common[@]}" $san -fsanitize=fuzzer "$here/$target.cpp" "${objs[@]}" -o "$out/fuzz_$target"
 done
 echo "fuzzers built in $out"

@@ -12,9 +12,9 @@ configure_sanitized
 targets=()
 if [ "${1:-}" = "--core" ]; then
   shift
-  fuzz=(cue_line line_list subtitle_load playlist_load str_to_int display_utf8)
-  targets=(--target common_test cue_parser_test fuzz_reference_check "${fuzz[@]/#/fuzz_replay_}")
-  set -- -R '^(common_test|cue_parser_test|fuzz_.*)$' "$@"
+  fuzz=(cue_line line_list subtitle_load playlist_load str_to_int display_utf8 subrip_read webvtt_read ass_read)
+  targets=(--target common_test cue_parser_test subtitle_file_test fuzz_reference_check "${fuzz[@]/#/fuzz_replay_}")
+  set -- -R '^(common_test|cue_parser_test|subtitle_file_test|fuzz_.*)$' "$@"
 fi
 cmake --build "$asan_build" -j"$jobs" "${targets[@]}"
 clear_sanitizer_reports

@@ -20,6 +20,7 @@ void ResetCueErrorReport() { cueErrorReported = false; }
 
 void CueStep(int position) {
     if (!Form5->SubtitlesOn) return;
+    position -= Form5->CueDelayUnits();
     if (CueIndex >= Form5->ListBox2->Count()) return;
     int start, end;
     try {
@@ -41,7 +42,7 @@ void CueStep(int position) {
         text = {};
         ++CueIndex;
     }
-    Form6->Label1->SetCaption(text);
+    Form6->ShowCue(text);
     Form6->SetWidth(Form6->Label1->Width());
     Form6->SetHeight(Form6->Label1->Height());
     if (Form5->CheckBox1->Checked()) {
@@ -52,6 +53,7 @@ void CueStep(int position) {
 }
 
 std::optional<int> ResyncCueIndex(int position) {
+    position -= Form5->CueDelayUnits();
     for (int i = 0; i < Form5->ListBox3->Count(); ++i)
         if (orvo::StrToInt(Form5->ListBox3->Items(i)) >= position) return i;
     return std::nullopt;

@@ -3,6 +3,7 @@
 #include "platform/forms/Accessible.h"
 #include "platform/forms/Dispatch.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <exception>
@@ -10,6 +11,7 @@
 #include "Display/Display.h"
 #include "Orvo/CueTiming.h"
 #include "SubScreen/SubScreen.h"
+#include "Subtitr/SubtitleBeside.h"
 #include "Subtitr/Subtitr.h"
 #include "common/Decimal.h"
 #include "common/Cp1251.h"
@@ -229,6 +231,8 @@ void TForm1::OpenDialog1CanClose(QObject*, bool&) {
     Form2->SetCaption("Просмотр - [" + orvo::DisplayUtf8(CurrentFileName) + "]");
     MediaPlayer1->SetFileName(CurrentFileName);
     MediaPlayer1->Open();
+    Form5->CueUnitsChanged(MediaPlayer1->UnitsPerSecond());
+    Form5->FilmOpened(CurrentFileName);
     MediaLength = MediaPlayer1->Length();
     Timer1->SetEnabled(true);
     SpeedButton2->SetEnabled(true);
@@ -291,8 +295,24 @@ void TForm1::PlaceVideoWindow(VideoPlace place) {
     Form2->Panel1->SetWidth(VideoWidth);
     Form2->Panel1->SetTop(0);
     Form2->Panel1->SetLeft(0);
+    PutSubtitleWindowUnderPicture();
+}
+
+void TForm1::PutSubtitleWindowUnderPicture() {
     Form6->SetTop(Form2->Top() + Form2->Height());
     Form6->SetLeft(Form2->Left());
+}
+
+void TForm1::ShowSubtitlesWhilePlaying() {
+    const orvo::MediaMode mode = MediaPlayer1->Mode();
+    if (mode != orvo::MediaMode::Playing && mode != orvo::MediaMode::Paused && mode != orvo::MediaMode::Seeking)
+        return;
+    if (!Form5->SubtitlesOn || Form6->Visible()) return;
+    Form6->Show();
+    // In full screen the tick places it, as after a play there.
+    if (!FullScreen) PutSubtitleWindowUnderPicture();
+    Form6->SetFocus();
+    Timer1->Wake();
 }
 
 void TForm1::SpeedButton3Click(QObject*) {
@@ -392,37 +412,26 @@ HitTest TForm1::WMNCHitTest() {
     return IsLeftButtonDown() && !OverControl ? HitTest::Caption : HitTest::Client;
 }
 
-void TForm1::OpenAndPlay(const std::string& path) {
+void TForm1::OpenFile(const std::string& path) {
     OpenDialog1->SetFileName(path);
     bool canClose = true;
     OpenDialog1CanClose(OpenDialog1, canClose);
+}
+
+void TForm1::OpenAndPlay(const std::string& path) {
+    OpenFile(path);
     SpeedButton2Click(this);
 }
 
-namespace {
-
-bool IsSubtitleFile(const std::string& path) {
-    const auto endsWith = [&](const char* ext) {
-        const std::size_t n = std::strlen(ext);
-        if (path.size() < n) return false;
-        for (std::size_t i = 0; i < n; ++i)
-            if (std::tolower(static_cast<unsigned char>(path[path.size() - n + i])) != ext[i]) return false;
-        return true;
-    };
-    return endsWith(".sub") || endsWith(".srt");
-}
-
-}  // namespace
-
+// The film is opened before the subtitles dropped with it are loaded, so
+// that they, and not the ones beside the film, are shown with it.
 void TForm1::FormDropFiles(QObject* Sender, const std::vector<std::string>& Paths) {
-    const std::string* media = nullptr;
+    const auto media = std::find_if_not(Paths.begin(), Paths.end(), orvo::IsSubtitleFileName);
+    if (media != Paths.end()) OpenFile(*media);
     for (const std::string& path : Paths) {
-        if (IsSubtitleFile(path)) {
-            Form5->LoadDroppedSubtitleFile(path);
-            Form5->Button1Click(Sender);
-        } else if (!media) {
-            media = &path;
-        }
+        if (!orvo::IsSubtitleFileName(path)) continue;
+        Form5->LoadDroppedSubtitleFile(path);
+        Form5->Button1Click(Sender);
     }
-    if (media) OpenAndPlay(*media);
+    if (media != Paths.end()) SpeedButton2Click(this);
 }

@@ -108,6 +108,7 @@ public:
     //   . ,              KeyFrameStep: while paused, a frame on or back
     //   ] [ Backspace    KeySpeed: the next speed up or down, or 1×; "Скорость: 1,5×"
     //   S                KeySnapshot: the frame shown into the Pictures folder; "Снимок: <name>"
+    //   Z, X             KeyCueDelay: the subtitles 0.1 s earlier or later; "Субтитры: −0,1 с"
     void AttachPlayerKeys(const std::vector<orvo::forms::Form*>& windows);
     void KeyPlayPause(QObject* Sender);
     void KeySeek(QObject* Sender, double seconds);
@@ -118,10 +119,14 @@ public:
     // direction 0: back to 1×.
     void KeySpeed(QObject* Sender, int direction);
     void KeySnapshot(QObject* Sender);
+    void KeyCueDelay(QObject* Sender, int ms);
     void FormMouseWheel(QObject* Sender, int WheelDelta);
 
     // Opens the file as if accepted in the open dialog (naming it there), then plays.
     void OpenAndPlay(const std::string& path);
+    // Subtitles turned on while a film plays or is paused show at once,
+    // where play puts them.
+    void ShowSubtitlesWhilePlaying();
     // Files dropped on a playback window: subtitle files are loaded and
     // accepted, the first other file is opened and played.
     void FormDropFiles(QObject* Sender, const std::vector<std::string>& Paths);
@@ -142,6 +147,8 @@ private:
     };
     void LayOut();
     void NameControls();
+    void OpenFile(const std::string& path);
+    void PutSubtitleWindowUnderPicture();
     TickShown Shown() const;
 
     TickShown lastTick_;

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "Display/Display.h"
+#include "Subtitr/Subtitr.h"
 #include "Orvo/CueTiming.h"
 #include "common/Cp1251.h"
 #include "common/PlayerSteps.h"
@@ -18,6 +19,7 @@ namespace {
 
 constexpr int kWordMs = 1500;
 constexpr int kWheelNotch = 120;
+constexpr int kCueDelayStepMs = 100;
 
 }  // namespace
 
@@ -36,6 +38,8 @@ void TForm1::AttachPlayerKeys(const std::vector<Form*>& windows) {
         {Qt::Key_BracketLeft, [this](QObject* s) { KeySpeed(s, -1); }},
         {Qt::Key_Backspace, [this](QObject* s) { KeySpeed(s, 0); }},
         {Qt::Key_S, [this](QObject* s) { KeySnapshot(s); }},
+        {Qt::Key_Z, [this](QObject* s) { KeyCueDelay(s, -kCueDelayStepMs); }},
+        {Qt::Key_X, [this](QObject* s) { KeyCueDelay(s, kCueDelayStepMs); }},
     };
     for (Form* window : windows) {
         for (const auto& [key, handler] : keys) BindKeys(window, {QKeySequence(key)}, handler);
@@ -100,6 +104,15 @@ void TForm1::KeySnapshot(QObject*) {
         orvo::SaveSnapshot(orvo::SnapshotFolder(), orvo::SnapshotStem(CurrentFileName), MediaPlayer1->Position(),
                            [this](const std::string& path) { MediaPlayer1->WriteFrame(path); });
     ShowWord("Снимок: " + orvo::DisplayUtf8(name));
+}
+
+// The cue due now is looked for again, as after a seek, and shown at once.
+void TForm1::KeyCueDelay(QObject* Sender, int ms) {
+    Form5->CueDelayMs += ms;
+    ShowWord(orvo::CueDelayWord(Form5->CueDelayMs));
+    if (!MediaPlayer1->IsOpen()) return;
+    if (const std::optional<int> cue = ResyncCueIndex(MediaPlayer1->Position())) CueIndex = *cue;
+    Timer1Timer(Sender);
 }
 
 // Notch by notch, a touchpad's small turns added up.

@@ -2,6 +2,7 @@
 
 #include "Display/Display.h"
 #include "Orvo/Orvo.h"
+#include "Subtitr/CueLook.h"
 #include "Subtitr/Subtitr.h"
 
 using namespace orvo::forms;
@@ -33,11 +34,33 @@ TForm6::TForm6() : Form(FormStyle::Borderless) {
 }
 
 void TForm6::FormCreate(QObject*) {
-    Label1->SetFont(Form5->Label1->Font());
+    SetCueFont(Form5->Label1->Font());
     SetColor(Form5->Label1->Color());
     OverControl = false;
 }
 
 HitTest TForm6::WMNCHitTest() {
     return IsLeftButtonDown() && !OverControl ? HitTest::Caption : HitTest::Client;
+}
+
+void TForm6::SetCueFont(const TextFont& font) {
+    cueFont_ = font;
+    italic_ = bold_ = false;
+    Label1->SetFont(font);
+}
+
+void TForm6::ApplyLook(bool italic, bool bold) {
+    if (italic == italic_ && bold == bold_) return;
+    italic_ = italic;
+    bold_ = bold;
+    TextFont font = cueFont_;
+    if (italic) font.Font.setItalic(true);
+    if (bold) font.Font.setBold(true);
+    Label1->SetFont(font);
+}
+
+void TForm6::ShowCue(std::string_view text) {
+    orvo::CueLook look = orvo::ReadCueLook(text);
+    ApplyLook(look.Italic, look.Bold);
+    Label1->SetCaption(look.Text);
 }

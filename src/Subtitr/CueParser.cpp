@@ -150,9 +150,10 @@ const char* ScanCueLine(const char* p, const char* end, std::vector<Cue>& cues) 
             if (at < scanFrom) continue;
             const std::string_view field = at - rest > 1 ? std::string_view(rest + 1, at - rest - 1)
                                                          : std::string_view();
-            (startText.empty() ? startText : endText) = field;
+            const bool isEnd = !startText.empty();
+            (isEnd ? endText : startText) = field;
             rest = at + 1;
-            scanFrom = rest + 1;
+            scanFrom = isEnd && ControlCodeAt(rest, end) ? end : rest + 1;
         }
         if (m.stop) {
             q += std::countr_zero(m.stop);
@@ -219,8 +220,10 @@ CueFields ParseCueFields(std::string_view line) {
         const std::size_t close = static_cast<const char*>(hit) - rest.data();
         // The character in front of the field is the opening brace, or whatever stands there.
         const std::string_view field = close > 1 ? rest.substr(1, close - 1) : rest.substr(close, 0);
-        (start.empty() ? start : end) = field;
+        const bool isEnd = !start.empty();
+        (isEnd ? end : start) = field;
         rest.remove_prefix(close + 1);
+        if (isEnd && ControlCodeAt(rest.data(), rest.data() + rest.size())) break;
         scan = 1;
     }
     return {start, end, rest};
@@ -295,15 +298,16 @@ void FillCueStores(CueStores& stores, const SharedBytes& fileText) {
             if (at < scanFrom) continue;
             const char* field = at - rest > 1 ? rest + 1 : at;
             const std::size_t size = at - rest > 1 ? static_cast<std::size_t>(at - rest - 1) : 0;
-            if (startSize == 0) {
-                startAt = field;
-                startSize = size;
-            } else {
+            const bool isEnd = startSize != 0;
+            if (isEnd) {
                 endAt = field;
                 endSize = size;
+            } else {
+                startAt = field;
+                startSize = size;
             }
             rest = at + 1;
-            scanFrom = rest + 1;
+            scanFrom = isEnd && ControlCodeAt(rest, end) ? end : rest + 1;
         }
     };
     const auto end_line = [&](const char* at) {

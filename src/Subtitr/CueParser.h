@@ -12,11 +12,24 @@ namespace orvo {
 
 struct Cue { std::string Start, End, Text; };   // Text has each "|" turned into one LF
 
+// "{y:", "{C:", ...: a control code of the cue text opens at p (end bounds the look).
+inline bool ControlCodeAt(const char* p, const char* end) {
+    if (end - p < 3 || p[0] != '{' || p[2] != ':') return false;
+    switch (p[1]) {
+    case 'y': case 'Y': case 'c': case 'C': case 'f': case 'F': case 's': case 'S': case 'p': case 'P':
+        return true;
+    default:
+        return false;
+    }
+}
+
 // The character in front of each number is dropped unchecked, and the first
 // character after a "}" is never looked at. A field that comes out empty
 // while the start is still empty leaves it so, and the next field becomes the
 // start; every further "}" replaces the end with the stretch before it, and
-// the text begins after the last one. A line without "}" is all text.
+// the text begins after the last one. A line without "}" is all text. Once
+// the end is taken, a control code in braces ({y:i}, {c:$0000ff}, ...)
+// right after it starts the text: it and all after it are the text's.
 Cue ParseCueLine(std::string_view line);
 
 // The whole load: the text split into lines by the line-list rule (a line

@@ -2,7 +2,11 @@
 
 #include "Orvo/CueTiming.h"
 #include "SubScreen/SubScreen.h"
+#include "Orvo/Orvo.h"
 #include "Subtitr/CueParser.h"
+#include "Subtitr/SubtitleBeside.h"
+#include "Subtitr/SubtitleFile.h"
+#include "common/Errors.h"
 #include "common/TextFile.h"
 
 using namespace orvo::forms;
@@ -111,7 +115,31 @@ void TForm5::LoadDroppedSubtitleFile(const std::string& path) {
     StoreCues(std::move(bytes));
 }
 
+void TForm5::FilmOpened(const std::string& filmPath) {
+    if (cuesFound_) DropFoundCues();
+    const std::optional<std::string> found = orvo::FindSubtitleBeside(filmPath);
+    if (!found) return;
+    std::string bytes;
+    try {
+        bytes = orvo::ReadFileForLoad(*found, 4);
+    } catch (const orvo::Exception&) {
+        return;
+    }
+    ClearCueStore(*found);
+    StoreCues(std::move(bytes));
+    cuesFound_ = true;
+    Button1Click(this);
+}
+
+void TForm5::DropFoundCues() {
+    ClearCueStore({});
+    timedCues_.reset();
+    SubtitlesOn = false;
+    Form6->Hide();
+}
+
 void TForm5::ClearCueStore(const std::string& path) {
+    cuesFound_ = false;
     ListBox1->Clear();
     ListBox2->Clear();
     ListBox3->Clear();
@@ -122,12 +150,31 @@ void TForm5::ClearCueStore(const std::string& path) {
 }
 
 void TForm5::StoreCues(std::string bytes) {
-    orvo::CueStores cues = orvo::LoadCueStores(orvo::SharedBytes::Adopt(std::move(bytes)));
-    ListBox1->Assign(std::move(cues.Lines));
-    ListBox2->Assign(std::move(cues.Starts));
-    ListBox3->Assign(std::move(cues.Ends));
-    ListBox4->Assign(std::move(cues.Texts));
+    orvo::SubtitleLoad load = orvo::LoadSubtitleBytes(orvo::SharedBytes::Adopt(std::move(bytes)));
+    timedCues_ = std::move(load.Timed);
+    if (timedCues_) orvo::FillTimedStores(load.Stores, *timedCues_, cueRate_);
+    ListBox1->Assign(std::move(load.Stores.Lines));
+    ListBox2->Assign(std::move(load.Stores.Starts));
+    ListBox3->Assign(std::move(load.Stores.Ends));
+    ListBox4->Assign(std::move(load.Stores.Texts));
 }
+
+void TForm5::CueUnitsChanged(double unitsPerSecond) {
+    const orvo::UnitRate rate = orvo::RateOfUnits(unitsPerSecond);
+    if (rate.Num == cueRate_.Num && rate.Den == cueRate_.Den) return;
+    cueRate_ = rate;
+    if (timedCues_) StoreTimedCues();
+}
+
+void TForm5::StoreTimedCues() {
+    orvo::CueStores stores;
+    orvo::FillTimedStores(stores, *timedCues_, cueRate_);
+    ListBox2->Assign(std::move(stores.Starts));
+    ListBox3->Assign(std::move(stores.Ends));
+    ListBox4->Assign(std::move(stores.Texts));
+}
+
+int TForm5::CueDelayUnits() const { return int(orvo::UnitsNearest(CueDelayMs, cueRate_)); }
 
 void TForm5::Button3Click(QObject*) {
     FontDialog1->SetFont(Label1->Font());
@@ -144,8 +191,9 @@ void TForm5::Button5Click(QObject*) {
 void TForm5::Button1Click(QObject*) {
     SubtitlesOn = true;
     Close();
-    Form6->Label1->SetFont(Label1->Font());
+    Form6->SetCueFont(Label1->Font());
     Form6->SetColor(Label1->Color());
+    Form1->ShowSubtitlesWhilePlaying();
 }
 
 void TForm5::Button4Click(QObject*) {

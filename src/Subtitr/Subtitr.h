@@ -6,6 +6,10 @@
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/Forms.h"
 
+#include <optional>
+
+#include "Subtitr/TimedCues.h"
+
 class TForm5 : public orvo::forms::Form {
 public:
     TForm5();
@@ -33,6 +37,10 @@ public:
     orvo::forms::CheckBox* CheckBox1;
 
     bool SubtitlesOn = false;
+    // The cues shown this much later (earlier when negative), for the run.
+    int CueDelayMs = 0;
+    // The delay in the open file's positions.
+    int CueDelayUnits() const;
 
     void FormCreate(QObject* Sender);
     void Button1Click(QObject* Sender);
@@ -48,10 +56,27 @@ public:
     // anything changes, so a file that cannot be read keeps the cues there were.
     void LoadDroppedSubtitleFile(const std::string& path);
 
+    // A file was opened whose positions run at this many a second: timed
+    // cues are counted again in them.
+    void CueUnitsChanged(double unitsPerSecond);
+
+    // A film came in: subtitles found beside the film before it go, and the
+    // film's own file beside it, if any, is loaded and turned on. One that
+    // cannot be read is passed over in silence.
+    void FilmOpened(const std::string& filmPath);
+
 private:
     void ClearCueStore(const std::string& path);
     void StoreCues(std::string bytes);
     void KeepSampleSize();
+    void StoreTimedCues();
+    void DropFoundCues();
+
+    bool cuesFound_ = false;  // the store holds a file found beside the film
+
+    // The cues of a timed file, kept in ms to be counted again at another rate.
+    std::optional<orvo::TimedCues> timedCues_;
+    orvo::UnitRate cueRate_;  // ms, until a file opens
 };
 
 extern TForm5* Form5;

@@ -39,7 +39,8 @@ std::string HelpText(const std::string& program) {
            "  . ,          while paused, one frame forward or back\n"
            "  ] [          faster or slower: 0.5, 0.75, 1, 1.25, 1.5 or 2 times, the pitch kept\n"
            "  Backspace    normal speed\n"
-           "  S            save the frame shown as PNG into the Pictures folder (else home)\n";
+           "  S            save the frame shown as PNG into the Pictures folder (else home)\n"
+           "  Z, X         subtitles 0.1 seconds earlier or later\n";
 }
 
 std::string VersionText() { return "Orvo Player " ORVO_VERSION "\n"; }

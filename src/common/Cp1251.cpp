@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace orvo {
 namespace {
@@ -76,6 +77,12 @@ bool IsValidUtf8(std::string_view bytes) {
     const auto* end = p + bytes.size();
     char32_t cp;
     while (p < end) {
+        // Runs of ASCII, most of a file, eight bytes at a time.
+        std::uint64_t word;
+        if (end - p >= 8 && (std::memcpy(&word, p, 8), (word & 0x8080808080808080ull) == 0)) {
+            p += 8;
+            continue;
+        }
         const int n = Utf8SequenceAt(p, end, cp);
         if (n == 0) return false;
         p += n;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <string>
 
@@ -85,5 +86,12 @@ double WordSize(double leastPixels, int pictureHeight) {
     if (pictureHeight <= 0 || !std::isfinite(leastPixels)) return kWordSize;
     return std::max(kWordSize, leastPixels * kEngineHeight / pictureHeight + 2 * kWordBorder);
 }
+
+std::string CueDelayText(int ms) {
+    const std::string sign = ms < 0 ? "−" : ms > 0 ? "+" : "";
+    return sign + RussianDecimal(std::abs(ms) / 1000.0) + " с";
+}
+
+std::string CueDelayWord(int ms) { return "Субтитры: " + CueDelayText(ms); }
 
 }  // namespace orvo

@@ -51,4 +51,10 @@ std::string SpeedWord(double speed);
 // above and below, lower than leastPixels.
 double WordSize(double leastPixels, int pictureHeight);
 
+// The subtitles' delay as the word over the picture says it, with a real
+// minus sign: "−0,1 с", "+1,5 с", "0 с".
+std::string CueDelayText(int ms);
+// The word the Z and X keys show: "Субтитры: −0,1 с".
+std::string CueDelayWord(int ms);
+
 }  // namespace orvo

@@ -562,7 +562,7 @@ TEST_F(PlayerKeys, EachKeyShowsItsWordOverThePictureForAMoment) {
         const Key keys[] = {{"Down", orvo::VolumeWord(0.95)}, {"Up", orvo::VolumeWord(1.0)},
                             {"m", orvo::MuteWord(true)},      {"m", orvo::MuteWord(false)},
                             {"bracketright", orvo::SpeedWord(1.25)}, {"BackSpace", orvo::SpeedWord(1.0)},
-                            {"s", ""}};
+                            {"s", ""}, {"z", orvo::CueDelayWord(-100)}, {"x", orvo::CueDelayWord(0)}};
         std::vector<QImage> words;
         for (const Key& key : keys) {
             Press(Form2, key.key);
@@ -579,11 +579,14 @@ TEST_F(PlayerKeys, EachKeyShowsItsWordOverThePictureForAMoment) {
         const QString shot = QString(fullScreen ? "word-full-screen" : "word-window") + (direct ? "" : "-painted");
         words.front().save(x::ShotName(shot));
         // "Громкость: 95 %" and "Громкость: 100 %", "Звук выключен" and
-        // "Звук включён", "Скорость: 1,25×" and "Скорость: 1×": each its own.
+        // "Звук включён", "Скорость: 1,25×" and "Скорость: 1×", then the
+        // snapshot's word: each its own.
         EXPECT_NE(words[0], words[1]);
         EXPECT_NE(words[2], words[3]);
         EXPECT_NE(words[4], words[5]);
         EXPECT_NE(words[0], words[2]);
+        // "Субтитры: −0,1 с" and "Субтитры: 0 с".
+        EXPECT_NE(words[7], words[8]);
         // The seek's word over a playing picture, which goes on playing.
         Press(Form2, "space");
         Press(Form2, "Right");

@@ -1,5 +1,6 @@
 // The subtitle window in step with playback on the real clip: the cue step,
 // the re-synchronisation after seeks, placement, bad cues.
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include <QScreen>
@@ -220,11 +221,12 @@ TEST(CueTiming, PlacementFollowsTheVideoWindowOnlyWhenAutomatic) {
     EXPECT_TRUE(Errors().empty());
 }
 
-TEST(CueTiming, ANumberedBlockFileIsReportedOnceAndPassedOver) {
+TEST(CueTiming, ALineFileWithoutNumbersIsReportedOnceAndPassedOver) {
     OpenFile(Clip("clip320.avi"));
-    TurnOnSubtitles(WriteSubtitleFile("blocks.srt",
-                                      "1\r\n00:00:01,000 --> 00:00:02,000\r\nHello\r\n\r\n"
-                                      "2\r\n00:00:03,000 --> 00:00:04,000\r\nWorld\r\n"));
+    // Numbered blocks whose ranges do not parse: no known format, one cue a line.
+    TurnOnSubtitles(WriteSubtitleFile("blocks.txt",
+                                      "1\r\n00:00:01 -> 00:00:02\r\nHello\r\n\r\n"
+                                      "2\r\n00:00:03 -> 00:00:04\r\nWorld\r\n"));
     ASSERT_EQ(Form5->ListBox2->Count(), 7);
     Form1->Image3->Click();
     Form1->Image4->Click();
@@ -239,6 +241,21 @@ TEST(CueTiming, ANumberedBlockFileIsReportedOnceAndPassedOver) {
     Form1->Image3->Click();
     RecordTicks([](const auto& t) { return !t.empty() && t.back().CueIndex == 7; });
     EXPECT_EQ(Errors().size(), 1u);
+    Form1->SpeedButton4->Click();
+}
+
+TEST(CueTiming, ASubRipFileGivesItsCuesAndNoBox) {
+    OpenFile(Clip("clip320.avi"));
+    TurnOnSubtitles(WriteSubtitleFile("blocks.srt",
+                                      "1\r\n00:00:01,000 --> 00:00:02,000\r\nHello\r\n\r\n"
+                                      "2\r\n00:00:03,000 --> 00:00:04,000\r\nWorld\r\n"));
+    const double rate = Form1->MediaPlayer1->UnitsPerSecond();
+    ASSERT_EQ(Form5->ListBox2->Count(), 2);
+    EXPECT_EQ(Form5->ListBox2->Items(0), std::to_string(static_cast<int>(std::ceil(rate - 1e-9))));
+    EXPECT_EQ(Form5->ListBox4->Items(1), "World");
+    Form1->Image3->Click();
+    RecordTicks([](const auto& t) { return !t.empty() && t.back().CueIndex == 2; });
+    EXPECT_TRUE(Errors().empty());
     Form1->SpeedButton4->Click();
 }
 

@@ -105,8 +105,14 @@ TEST(CueParser, EachLineGivesStartEndAndText) {
         {"{100}{250}x}y", {"100", "", "y"}},
         {"{100}{250}ab}c", {"100", "b", "c"}},
         {"{100}{}x", {"100", "", "x"}},
-        {"{1}{2}{y:i}Hello", {"1", "y:i", "Hello"}},
-        {"{1}{2}{y:i}", {"1", "y:i", ""}},
+        // A control code right after the end belongs to the text, whatever follows it.
+        {"{1}{2}{y:i}Hello", {"1", "2", "{y:i}Hello"}},
+        {"{1}{2}{y:i}", {"1", "2", "{y:i}"}},
+        {"{1}{2}{Y:b}{c:$0000ff}Hi}x", {"1", "2", "{Y:b}{c:$0000ff}Hi}x"}},
+        {"{1}{2}{f:Arial}{s:12}{P:1}Hi", {"1", "2", "{f:Arial}{s:12}{P:1}Hi"}},
+        // Not a code: braces that are no control code still close fields.
+        {"{1}{2}{x:i}Hello", {"1", "x:i", "Hello"}},
+        {"{1}{2}{yi}Hello", {"1", "yi", "Hello"}},
         {"Hello}", {"ello", "", ""}},
         // "|" becomes LF in the text only.
         {"{1|2}{3}x", {"1|2", "3", "x"}},
@@ -156,10 +162,9 @@ TEST(CueParser, FilesAsFoundGiveOneCuePerLine) {
         {"negative-and-styles.sub", 5, {
             {0, {"-250", "-120", "Before the titles\nthe harbour was quiet."}},
             {1, {"-40", "30", "Nobody came down the hill."}},
-            {2, {"30", "Y:i", "The bell rang twice."}},
-            // The style code after "|" closes a stretch that swallows the first screen line.
-            {3, {"100", "hen the boats|{y:i", "came back at once."}},
-            {4, {"190", "y:b", "Hold the rope!"}},
+            {2, {"30", "95", "{Y:i}The bell rang twice."}},
+            {3, {"100", "180", "{y:i}Then the boats\n{y:i}came back at once."}},
+            {4, {"190", "260", "{c:$00ff00}{y:b}Hold the rope!"}},
         }},
         {"accented-utf8.sub", 3, {
             {0, {"12", "80", "O\xC3\xB9 est la gare, s'il vous pla\xC3\xAEt ?"}},
@@ -168,7 +173,7 @@ TEST(CueParser, FilesAsFoundGiveOneCuePerLine) {
         }},
         {"large-frames-no-final-break.sub", 2, {
             {0, {"480000", "512345", "The long night shift begins."}},
-            {1, {"600100", "f:DejaVuSans", "Last cue, no break after it."}},
+            {1, {"600100", "2147483647", "{s:14}{f:DejaVuSans}Last cue, no break after it."}},
         }},
     };
     for (const SampleFile& file : files) ExpectCues(ORVO_SOURCE_DIR "/tests/Subtitr/fixtures", file);
@@ -183,8 +188,8 @@ TEST(CueParser, OutsideSamplesGiveOneCuePerLine) {
         {"gaupol-microdvd.sub", 10, {
             {0, {"-164", "-68", "I always wanted to leave my country\nand go somewhere else."}},
             {1, {"-35", "23", "I always wanted to come to France."}},
-            {6, {"455", "Y:i", "I couldn't tell cruelty from kindness."}},
-            {7, {"561", "or me, people were|{y:i", "the way they were."}},
+            {6, {"455", "556", "{Y:i}I couldn't tell cruelty from kindness."}},
+            {7, {"561", "663", "{y:i}For me, people were\n{y:i}the way they were."}},
             {9, {"781", "861", "Obviously, it was a big shock."}},
         }},
         {"italian-utf8.sub", 28, {
@@ -199,8 +204,8 @@ TEST(CueParser, OutsideSamplesGiveOneCuePerLine) {
             {4, {"417500", "537000", "Okay, so we have all the ingredients laid out here"}},
         }},
         {"styles-no-final-newline.sub", 2, {
-            {0, {"3294", "enator, we're making|{y:i", "our final approach into Coruscant."}},
-            {1, {"89682", "s:12", "Very good, Lieutenant."}},
+            {0, {"3294", "3366", "Senator, we're making\n{y:i}our final approach into Coruscant."}},
+            {1, {"89682", "89730", "{c:$0000ff}{y:b,u}{f:DeJaVuSans}{s:12}Very good, Lieutenant."}},
         }},
     };
     for (const SampleFile& file : files) ExpectCues(folder, file);

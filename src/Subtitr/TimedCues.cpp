@@ -1,0 +1,194 @@
+#include "Subtitr/TimedCues.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "common/LineList.h"
+
+namespace orvo {
+
+void ReserveFor(TimedCues& cues, std::string_view text) {
+    cues.Texts->reserve(text.size());
+    cues.Cues.reserve(text.size() / 40);
+}
+
+void CueTextBuilder::Put(char c, bool italic, bool bold) {
+    if (c != ' ') {
+        allItalic_ = allItalic_ && italic;
+        allBold_ = allBold_ && bold;
+        anyText_ = true;
+    }
+    line_ += c;
+    if (c == '&') line_ += '&';
+}
+
+void CueTextBuilder::Put(std::string_view s, bool italic, bool bold) {
+    if (s.find_first_not_of(' ') != std::string_view::npos) {
+        allItalic_ = allItalic_ && italic;
+        allBold_ = allBold_ && bold;
+        anyText_ = true;
+    }
+    for (std::size_t amp = s.find('&'); amp != std::string_view::npos; amp = s.find('&')) {
+        line_.append(s.substr(0, amp + 1)) += '&';
+        s.remove_prefix(amp + 1);
+    }
+    line_.append(s);
+}
+
+void CueTextBuilder::EndLine() {
+    // Spaces at the ends of a screen line only shift it off centre.
+    std::size_t from = line_.find_first_not_of(' ');
+    std::string_view line = from == std::string::npos ? std::string_view() : std::string_view(line_).substr(from);
+    while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
+    if (anyLine_) cue_ += '\n';
+    anyLine_ = true;
+    if (!line.empty()) {
+        if (allItalic_ && allBold_) cue_ += "{y:b,i}";
+        else if (allItalic_) cue_ += "{y:i}";
+        else if (allBold_) cue_ += "{y:b}";
+    }
+    cue_ += line;
+    line_.clear();
+    allItalic_ = allBold_ = true;
+}
+
+void CueTextBuilder::Break() { EndLine(); }
+
+void CueTextBuilder::Finish(std::int64_t start, std::int64_t end) {
+    EndLine();
+    // Empty screen lines at the ends of a cue are the file's spacing.
+    std::string_view text(cue_);
+    while (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+    while (!text.empty() && text.front() == '\n') text.remove_prefix(1);
+    if (anyText_ && end > start && start >= 0 && out_.Texts->size() + text.size() < UINT32_MAX) {
+        out_.Cues.push_back(TimedCue{start, end, static_cast<std::uint32_t>(out_.Texts->size()),
+                                     static_cast<std::uint32_t>(text.size())});
+        out_.Texts->append(text);
+    }
+    Discard();
+}
+
+void CueTextBuilder::Discard() {
+    line_.clear();
+    cue_.clear();
+    anyLine_ = anyText_ = false;
+    allItalic_ = allBold_ = true;
+}
+
+void SortAndStack(TimedCues& cues) {
+    std::vector<TimedCue>& list = cues.Cues;
+    const auto byStart = [](const TimedCue& a, const TimedCue& b) { return a.Start < b.Start; };
+    if (!std::is_sorted(list.begin(), list.end(), byStart)) std::stable_sort(list.begin(), list.end(), byStart);
+    bool overlaps = false;
+    for (std::size_t i = 1; i < list.size() && !overlaps; ++i) overlaps = list[i].Start < list[i - 1].End;
+    if (!overlaps) return;
+
+    // Every start and end cuts; between two cuts run the cues that started
+    // at or before the first and end after it.
+    std::vector<std::int64_t> cuts;
+    cuts.reserve(list.size() * 2);
+    for (const TimedCue& c : list) {
+        cuts.push_back(c.Start);
+        cuts.push_back(c.End);
+    }
+    std::sort(cuts.begin(), cuts.end());
+    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+
+    TimedCues pieces;
+    std::vector<std::size_t> running;  // indices into list, in start order
+    std::size_t next = 0;
+    std::string text;
+    for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
+        const std::int64_t from = cuts[k], to = cuts[k + 1];
+        std::erase_if(running, [&](std::size_t i) { return list[i].End <= from; });
+        while (next < list.size() && list[next].Start <= from) {
+            if (list[next].End > from) running.push_back(next);
+            ++next;
+        }
+        if (running.empty()) continue;
+        text.clear();
+        for (const std::size_t i : running) {
+            if (!text.empty()) text += '\n';
+            text += cues.Text(list[i]);
+        }
+        pieces.Cues.push_back(TimedCue{from, to, static_cast<std::uint32_t>(pieces.Texts->size()),
+                                       static_cast<std::uint32_t>(text.size())});
+        pieces.Texts->append(text);
+    }
+    cues = std::move(pieces);
+}
+
+UnitRate RateOfUnits(double units) {
+    if (!(units > 0) || !std::isfinite(units) || units > 1e6) return {};
+    const auto near = [](double x) { return std::abs(x - std::round(x)) < 1e-6 * std::max(1.0, x); };
+    if (near(units)) return {static_cast<std::int64_t>(std::llround(units)), 1};
+    if (near(units * 1001)) return {static_cast<std::int64_t>(std::llround(units * 1001)), 1001};
+    return {static_cast<std::int64_t>(std::llround(units * 1e6)), 1000000};
+}
+
+std::int64_t UnitAtOrAfter(std::int64_t ms, UnitRate rate) {
+    if (ms <= 0) return 0;
+    // In 64 bits where the product fits, as it does for any film's length.
+    if (rate.Num > 0 && rate.Den > 0 && ms <= INT64_MAX / rate.Num && rate.Den <= INT64_MAX / 1000 / 2) {
+        const std::int64_t den = rate.Den * 1000;
+        const std::int64_t units = ms * rate.Num / den + (ms * rate.Num % den != 0);
+        return units > INT_MAX ? INT_MAX : units;
+    }
+    const __int128 num = static_cast<__int128>(ms) * rate.Num;
+    const __int128 den = static_cast<__int128>(rate.Den) * 1000;
+    const __int128 units = (num + den - 1) / den;
+    return units > INT_MAX ? INT_MAX : static_cast<std::int64_t>(units);
+}
+
+std::int64_t UnitsNearest(std::int64_t ms, UnitRate rate) {
+    const __int128 num = static_cast<__int128>(ms < 0 ? -ms : ms) * rate.Num;
+    const __int128 den = static_cast<__int128>(rate.Den) * 1000;
+    const __int128 units = std::min<__int128>((2 * num + den) / (2 * den), INT_MAX);
+    return ms < 0 ? -static_cast<std::int64_t>(units) : static_cast<std::int64_t>(units);
+}
+
+namespace {
+
+// Decimal text of a non-negative number, written at p; returns its end.
+char* PutDecimal(char* p, std::int64_t v) {
+    char digits[20];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v > 0);
+    while (n > 0) *p++ = digits[--n];
+    return p;
+}
+
+}  // namespace
+
+void FillTimedStores(CueStores& stores, const TimedCues& cues, UnitRate rate) {
+    stores.Starts.Clear();
+    stores.Ends.Clear();
+    stores.Texts.Clear();
+    char* write = nullptr;
+    const SharedBytes numbers = SharedBytes::Allocate(cues.Cues.size() * 20 + 1, &write);
+    const SharedBytes texts{cues.Texts, std::string_view(*cues.Texts)};
+    const LineStore::Source numberSource = stores.Starts.AdoptChunk(numbers);
+    const LineStore::Source endSource = stores.Ends.AdoptChunk(numbers);
+    const LineStore::Source textSource = stores.Texts.AdoptChunk(texts);
+    for (LineStore* s : {&stores.Starts, &stores.Ends, &stores.Texts}) s->Reserve(cues.Cues.size());
+    LineStore::Appender addStart(stores.Starts), addEnd(stores.Ends), addText(stores.Texts);
+    for (const TimedCue& c : cues.Cues) {
+        const std::int64_t start = UnitAtOrAfter(c.Start, rate), end = UnitAtOrAfter(c.End, rate);
+        if (end <= start) continue;
+        char* const startAt = write;
+        write = PutDecimal(write, start);
+        addStart.Add(numberSource, std::string_view(startAt, write - startAt));
+        char* const endAt = write;
+        write = PutDecimal(write, end);
+        addEnd.Add(endSource, std::string_view(endAt, write - endAt));
+        addText.Add(textSource, ClipLineListEntry(cues.Text(c)));
+    }
+}
+
+}  // namespace orvo
