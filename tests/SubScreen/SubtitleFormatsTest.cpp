@@ -112,4 +112,9 @@ TEST(SubtitleFormats, EachShowsEveryCueAsTheMicroDvdFileDoes) {
     EXPECT_TRUE(Errors().empty()) << ErrorTexts()[0];
 }
 
-int main(int argc, char** argv) { return RunTestsInApplication(argc, argv); }
+int main(int argc, char** argv) {
+    // The picture and the subtitle window are read off the screen, where
+    // play keeps the control window in front.
+    ::testing::AddGlobalTestEnvironment(new ControlWindowAside);
+    return RunTestsInApplication(argc, argv);
+}

@@ -143,4 +143,8 @@ TEST(SubtitleDelay, EachPressMovesTheCuesByATenthOfASecond) {
     EXPECT_TRUE(Errors().empty()) << ErrorTexts()[0];
 }
 
-int main(int argc, char** argv) { return RunTestsInApplication(argc, argv); }
+int main(int argc, char** argv) {
+    // The picture is read off the screen, where play keeps the control window in front.
+    ::testing::AddGlobalTestEnvironment(new ControlWindowAside);
+    return RunTestsInApplication(argc, argv);
+}
