@@ -1,4 +1,5 @@
 // SubRip and WebVTT: blocks of a time range and the lines of text under it.
+#include <algorithm>
 #include <vector>
 
 #include "Subtitr/SubtitleFile.h"
@@ -99,6 +100,12 @@ TimedCues ReadBlocks(std::string_view text, Dialect dialect) {
     std::optional<TimeRange> cue;  // the block being read
     const auto finish = [&] {
         if (!cue) return;
+        if (std::all_of(lines.begin(), lines.end(), IsPlainLine)) {
+            builder.FinishPlain(lines.data(), lines.size(), cue->Start, cue->End);
+            lines.clear();
+            cue.reset();
+            return;
+        }
         Look look;  // a SubRip <i> may run over several lines of its cue
         for (std::size_t k = 0; k < lines.size(); ++k) {
             if (k) builder.Break();

@@ -78,6 +78,22 @@ void CueTextBuilder::Discard() {
     allItalic_ = allBold_ = true;
 }
 
+void CueTextBuilder::FinishPlain(const std::string_view* lines, std::size_t count, std::int64_t start,
+                                 std::int64_t end) {
+    std::size_t size = count ? count - 1 : 0;
+    for (std::size_t k = 0; k < count; ++k) size += lines[k].size();
+    std::string& texts = *out_.Texts;
+    if (count && end > start && start >= 0 && texts.size() + size < UINT32_MAX) {
+        out_.Cues.push_back(
+            TimedCue{start, end, static_cast<std::uint32_t>(texts.size()), static_cast<std::uint32_t>(size)});
+        for (std::size_t k = 0; k < count; ++k) {
+            if (k) texts += '\n';
+            texts.append(lines[k]);
+        }
+    }
+    Discard();
+}
+
 void SortAndStack(TimedCues& cues) {
     std::vector<TimedCue>& list = cues.Cues;
     const auto byStart = [](const TimedCue& a, const TimedCue& b) { return a.Start < b.Start; };

@@ -234,6 +234,8 @@ std::vector<std::string> LineStore::ToStrings() const { return {begin(), end()};
 LineStore SplitLineStore(const SharedBytes& text) {
     LineStore lines;
     const LineStore::Source from = lines.AdoptChunk(text);
+    // One line in 32 bytes, as the cue loader guesses, so the spans are seldom moved.
+    lines.Reserve(text.bytes.size() / 32 + 16);
     const char* const begin = text.bytes.data();
     const char* const end = begin + text.bytes.size();
     const char* line = begin;
