@@ -25,8 +25,9 @@ struct TimedCue {
 };
 
 struct TimedCues {
-    std::shared_ptr<std::string> Texts = std::make_shared<std::string>();
-    std::vector<TimedCue> Cues;
+    using String = std::basic_string<char, std::char_traits<char>, HugePageAllocator<char>>;
+    std::shared_ptr<String> Texts = std::make_shared<String>();
+    std::vector<TimedCue, HugePageAllocator<TimedCue>> Cues;
     std::string_view Text(const TimedCue& cue) const { return std::string_view(*Texts).substr(cue.Offset, cue.Size); }
 };
 

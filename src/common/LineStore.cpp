@@ -73,6 +73,11 @@ void* MapHugePages(std::size_t size, std::size_t* mapped) {
     return reinterpret_cast<void*>(aligned);
 }
 
+void UnmapHugePages(void* block, std::size_t size) {
+    constexpr std::size_t kHuge = std::size_t(2) << 20;
+    ::munmap(block, (size + kHuge - 1) & ~(kHuge - 1));
+}
+
 SharedBytes SharedBytes::Allocate(std::size_t size, char** writable) {
     if (size >= kHugeBlock) {
         std::size_t length = 0;
