@@ -4,6 +4,7 @@
 
 #include "Subtitr/SubtitleFile.h"
 #include "Subtitr/TextLines.h"
+#include "common/LineList.h"
 
 namespace orvo {
 
@@ -92,7 +93,13 @@ bool AllDigits(std::string_view s) {
     return true;
 }
 
-TimedCues ReadBlocks(std::string_view text, Dialect dialect) {
+// The raw lines of the text, taken from the same pass as the blocks.
+struct RawLines {
+    LineStore::Appender& add;
+    const LineStore::Source& source;
+};
+
+TimedCues ReadBlocks(std::string_view text, Dialect dialect, RawLines* raw = nullptr) {
     TimedCues cues;
     ReserveFor(cues, text);
     CueTextBuilder builder(cues);
@@ -117,6 +124,7 @@ TimedCues ReadBlocks(std::string_view text, Dialect dialect) {
     };
     TextLines all(text);
     for (std::string_view line; all.Next(line);) {
+        if (raw) raw->add.Add(raw->source, ClipLineListEntry(line));
         if (line.find("-->") != std::string_view::npos) {
             const std::optional<TimeRange> range = ParseTimeRange(line);
             // Without a blank line before it, the counter of this block closed the last one's text.
@@ -136,6 +144,14 @@ TimedCues ReadBlocks(std::string_view text, Dialect dialect) {
 }
 
 }  // namespace
+
+TimedCues ReadBlocksAndLines(const SharedBytes& text, std::string_view body, bool webVtt, LineStore& lines) {
+    const LineStore::Source source = lines.AdoptChunk(text);
+    lines.Reserve(body.size() / 32 + 16);
+    LineStore::Appender add(lines);
+    RawLines raw{add, source};
+    return ReadBlocks(body, webVtt ? Dialect::WebVtt : Dialect::SubRip, &raw);
+}
 
 TimedCues ReadSubRip(std::string_view text) { return ReadBlocks(text, Dialect::SubRip); }
 TimedCues ReadWebVtt(std::string_view text) { return ReadBlocks(text, Dialect::WebVtt); }
