@@ -1,8 +1,10 @@
 // SubRip and WebVTT: blocks of a time range and the lines of text under it.
+#include <algorithm>
 #include <vector>
 
 #include "Subtitr/SubtitleFile.h"
 #include "Subtitr/TextLines.h"
+#include "common/LineList.h"
 
 namespace orvo {
 
@@ -91,7 +93,13 @@ bool AllDigits(std::string_view s) {
     return true;
 }
 
-TimedCues ReadBlocks(std::string_view text, Dialect dialect) {
+// The raw lines of the text, taken from the same pass as the blocks.
+struct RawLines {
+    LineStore::Appender& add;
+    const LineStore::Source& source;
+};
+
+TimedCues ReadBlocks(std::string_view text, Dialect dialect, RawLines* raw = nullptr) {
     TimedCues cues;
     ReserveFor(cues, text);
     CueTextBuilder builder(cues);
@@ -99,6 +107,12 @@ TimedCues ReadBlocks(std::string_view text, Dialect dialect) {
     std::optional<TimeRange> cue;  // the block being read
     const auto finish = [&] {
         if (!cue) return;
+        if (std::all_of(lines.begin(), lines.end(), IsPlainLine)) {
+            builder.FinishPlain(lines.data(), lines.size(), cue->Start, cue->End);
+            lines.clear();
+            cue.reset();
+            return;
+        }
         Look look;  // a SubRip <i> may run over several lines of its cue
         for (std::size_t k = 0; k < lines.size(); ++k) {
             if (k) builder.Break();
@@ -110,6 +124,7 @@ TimedCues ReadBlocks(std::string_view text, Dialect dialect) {
     };
     TextLines all(text);
     for (std::string_view line; all.Next(line);) {
+        if (raw) raw->add.Add(raw->source, ClipLineListEntry(line));
         if (line.find("-->") != std::string_view::npos) {
             const std::optional<TimeRange> range = ParseTimeRange(line);
             // Without a blank line before it, the counter of this block closed the last one's text.
@@ -129,6 +144,14 @@ TimedCues ReadBlocks(std::string_view text, Dialect dialect) {
 }
 
 }  // namespace
+
+TimedCues ReadBlocksAndLines(const SharedBytes& text, std::string_view body, bool webVtt, LineStore& lines) {
+    const LineStore::Source source = lines.AdoptChunk(text);
+    lines.Reserve(body.size() / 32 + 16);
+    LineStore::Appender add(lines);
+    RawLines raw{add, source};
+    return ReadBlocks(body, webVtt ? Dialect::WebVtt : Dialect::SubRip, &raw);
+}
 
 TimedCues ReadSubRip(std::string_view text) { return ReadBlocks(text, Dialect::SubRip); }
 TimedCues ReadWebVtt(std::string_view text) { return ReadBlocks(text, Dialect::WebVtt); }

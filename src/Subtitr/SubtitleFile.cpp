@@ -69,10 +69,12 @@ SubtitleLoad LoadSubtitleBytes(const SharedBytes& file) {
     }
     const SharedBytes utf8 = IsValidUtf8(upToNul) ? text : SharedBytes::Adopt(Cp1251ToUtf8(upToNul));
     const std::string_view body = utf8.bytes.substr(0, utf8.bytes.find('\0'));
-    load.Stores.Lines = SplitLineStore(utf8);
-    load.Timed = load.Format == SubtitleFormat::SubRip ? ReadSubRip(body)
-                 : load.Format == SubtitleFormat::WebVtt ? ReadWebVtt(body)
-                                                          : ReadAss(body);
+    if (load.Format == SubtitleFormat::Ass) {
+        load.Stores.Lines = SplitLineStore(utf8);
+        load.Timed = ReadAss(body);
+    } else {
+        load.Timed = ReadBlocksAndLines(utf8, body, load.Format == SubtitleFormat::WebVtt, load.Stores.Lines);
+    }
     SortAndStack(*load.Timed);
     return load;
 }

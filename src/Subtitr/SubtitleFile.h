@@ -26,6 +26,9 @@ SubtitleFormat DetectSubtitleFormat(std::string_view text);
 TimedCues ReadSubRip(std::string_view text);
 TimedCues ReadWebVtt(std::string_view text);
 TimedCues ReadAss(std::string_view text);
+// ReadSubRip (ReadWebVtt) of body, the text's bytes up to their first NUL,
+// filling lines with its raw lines (SplitLineStore's) in the same pass.
+TimedCues ReadBlocksAndLines(const SharedBytes& text, std::string_view body, bool webVtt, LineStore& lines);
 
 // A timed time range "00:01:02,500 --> 00:01:04.250 ..." (hours may be left
 // out), in ms; nothing when the line is no such range.

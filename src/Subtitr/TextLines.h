@@ -1,38 +1,73 @@
 #pragma once
 // Small text helpers the timed readers share.
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace orvo {
 
 // The lines of a text by the line-list rule: CR LF, LF and CR each end one.
+// The breaks are found 64 bytes at a time, a bit for each byte, so a short
+// line costs no library call.
 class TextLines {
 public:
-    explicit TextLines(std::string_view text) : rest_(text) {}
+    explicit TextLines(std::string_view text) : text_(text) { mask_ = text.empty() ? 0 : BreakMask(0); }
     bool Next(std::string_view& line) {
-        if (done_ || rest_.empty()) return false;
-        // The first LF, then a CR before it: each search a library one, fast on long texts.
-        const char* begin = rest_.data();
-        const void* lf = std::memchr(begin, '\n', rest_.size());
-        std::size_t at = lf ? static_cast<const char*>(lf) - begin : rest_.size();
-        if (const void* cr = std::memchr(begin, '\r', at)) at = static_cast<const char*>(cr) - begin;
-        if (at == rest_.size()) {
-            line = rest_;
-            done_ = true;
-            return true;
+        if (pos_ >= text_.size()) return false;
+        while (mask_ == 0) {
+            base_ += 64;
+            if (base_ >= text_.size()) {
+                line = text_.substr(pos_);
+                pos_ = text_.size();
+                return true;
+            }
+            mask_ = BreakMask(base_);
+            if (pos_ > base_) mask_ &= ~std::uint64_t(0) << (pos_ - base_);  // the LF of a CR LF across blocks
         }
-        line = rest_.substr(0, at);
-        std::size_t skip = at + 1;
-        if (rest_[at] == '\r' && skip < rest_.size() && rest_[skip] == '\n') ++skip;
-        rest_.remove_prefix(skip);
+        const std::size_t at = base_ + static_cast<std::size_t>(std::countr_zero(mask_));
+        line = text_.substr(pos_, at - pos_);
+        pos_ = at + 1;
+        if (text_[at] == '\r' && pos_ < text_.size() && text_[pos_] == '\n') ++pos_;
+        const std::size_t past = pos_ - base_;
+        mask_ = past >= 64 ? 0 : mask_ & (~std::uint64_t(0) << past);
         return true;
     }
 
 private:
-    std::string_view rest_;
-    bool done_ = false;
+    // Bit i for text_[from + i] being CR or LF; nothing past the end.
+    std::uint64_t BreakMask(std::size_t from) const {
+        const char* p = text_.data() + from;
+        const std::size_t left = text_.size() - from;
+        char tail[64];
+        if (left < 64) {
+            std::memset(tail, 0, sizeof tail);
+            std::memcpy(tail, p, left);
+            p = tail;
+        }
+        std::uint64_t m = 0;
+#if defined(__SSE2__)
+        const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+        for (int i = 0; i < 64; i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            const __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf));
+            m |= std::uint64_t(static_cast<unsigned>(_mm_movemask_epi8(stop))) << i;
+        }
+#else
+        for (int i = 0; i < 64; ++i) m |= std::uint64_t(p[i] == '\r' || p[i] == '\n') << i;
+#endif
+        return m;
+    }
+
+    std::string_view text_;
+    std::size_t pos_ = 0;   // where the next line begins
+    std::size_t base_ = 0;  // the block mask_ stands for
+    std::uint64_t mask_ = 0;
 };
 
 inline std::string_view TrimSpaces(std::string_view s) {
@@ -46,6 +81,20 @@ inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // A clock time at the front of s, "H:MM:SS.fff" or "MM:SS,fff" (the fraction
 // of any length, hours of any), in ms; s is left after it.
 inline std::optional<std::int64_t> TakeClock(std::string_view& s) {
+    // The common "HH:MM:SS,mmm" at once; anything else by the general rule below.
+    if (s.size() >= 12 && s[2] == ':' && s[5] == ':' && (s[8] == ',' || s[8] == '.') &&
+        (s.size() == 12 || !IsDigit(s[12]))) {
+        static constexpr int kDigits[] = {0, 1, 3, 4, 6, 7, 9, 10, 11};
+        bool digits = true;
+        for (const int k : kDigits) digits = digits && IsDigit(s[k]);
+        if (digits) {
+            const auto d = [&](int k) { return static_cast<std::int64_t>(s[k] - '0'); };
+            const std::int64_t ms = (((d(0) * 10 + d(1)) * 60 + d(3) * 10 + d(4)) * 60 + d(6) * 10 + d(7)) * 1000 +
+                                    d(9) * 100 + d(10) * 10 + d(11);
+            s.remove_prefix(12);
+            return ms;
+        }
+    }
     std::int64_t groups[3];
     int n = 0;
     std::size_t i = 0;

@@ -1,10 +1,12 @@
 #include "Subtitr/TimedCues.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <numeric>
 
 #include "common/LineList.h"
 
@@ -78,8 +80,24 @@ void CueTextBuilder::Discard() {
     allItalic_ = allBold_ = true;
 }
 
+void CueTextBuilder::FinishPlain(const std::string_view* lines, std::size_t count, std::int64_t start,
+                                 std::int64_t end) {
+    std::size_t size = count ? count - 1 : 0;
+    for (std::size_t k = 0; k < count; ++k) size += lines[k].size();
+    TimedCues::String& texts = *out_.Texts;
+    if (count && end > start && start >= 0 && texts.size() + size < UINT32_MAX) {
+        out_.Cues.push_back(
+            TimedCue{start, end, static_cast<std::uint32_t>(texts.size()), static_cast<std::uint32_t>(size)});
+        for (std::size_t k = 0; k < count; ++k) {
+            if (k) texts += '\n';
+            texts.append(lines[k]);
+        }
+    }
+    Discard();
+}
+
 void SortAndStack(TimedCues& cues) {
-    std::vector<TimedCue>& list = cues.Cues;
+    auto& list = cues.Cues;
     const auto byStart = [](const TimedCue& a, const TimedCue& b) { return a.Start < b.Start; };
     if (!std::is_sorted(list.begin(), list.end(), byStart)) std::stable_sort(list.begin(), list.end(), byStart);
     bool overlaps = false;
@@ -153,16 +171,36 @@ std::int64_t UnitsNearest(std::int64_t ms, UnitRate rate) {
 namespace {
 
 // Decimal text of a non-negative number, written at p; returns its end.
-char* PutDecimal(char* p, std::int64_t v) {
-    char digits[20];
-    int n = 0;
-    do {
-        digits[n++] = static_cast<char>('0' + v % 10);
-        v /= 10;
-    } while (v > 0);
-    while (n > 0) *p++ = digits[--n];
-    return p;
-}
+char* PutDecimal(char* p, std::int64_t v) { return std::to_chars(p, p + 20, v).ptr; }
+
+// UnitAtOrAfter for one rate and many times: the rate reduced once, and
+// while the product fits in 32 bits the division done as a multiplication
+// by a 64-bit reciprocal, exact for every 32-bit dividend.
+class UnitDivider {
+public:
+    explicit UnitDivider(UnitRate rate) : rate_(rate) {
+        if (rate.Num <= 0 || rate.Den <= 0 || rate.Den > UINT32_MAX / 1000) return;
+        const std::int64_t den = rate.Den * 1000, g = std::gcd(rate.Num, den);
+        if (rate.Num / g > UINT32_MAX / 2 || den / g > UINT32_MAX / 2) return;
+        num_ = static_cast<std::uint64_t>(rate.Num / g);
+        den_ = static_cast<std::uint64_t>(den / g);
+        reciprocal_ = UINT64_MAX / den_ + 1;
+        maxMs_ = static_cast<std::int64_t>((UINT32_MAX - den_) / num_);
+    }
+    std::int64_t AtOrAfter(std::int64_t ms) const {
+        if (ms <= 0) return 0;
+        if (ms > maxMs_) return UnitAtOrAfter(ms, rate_);
+        if (den_ == 1) return static_cast<std::int64_t>(std::min<std::uint64_t>(ms * num_, INT_MAX));
+        const std::uint64_t x = static_cast<std::uint64_t>(ms) * num_ + den_ - 1;
+        const auto units = static_cast<std::int64_t>((static_cast<unsigned __int128>(reciprocal_) * x) >> 64);
+        return units > INT_MAX ? INT_MAX : units;
+    }
+
+private:
+    UnitRate rate_;
+    std::uint64_t num_ = 1, den_ = 1, reciprocal_ = 0;
+    std::int64_t maxMs_ = 0;  // 0: always the general rule
+};
 
 }  // namespace
 
@@ -178,8 +216,9 @@ void FillTimedStores(CueStores& stores, const TimedCues& cues, UnitRate rate) {
     const LineStore::Source textSource = stores.Texts.AdoptChunk(texts);
     for (LineStore* s : {&stores.Starts, &stores.Ends, &stores.Texts}) s->Reserve(cues.Cues.size());
     LineStore::Appender addStart(stores.Starts), addEnd(stores.Ends), addText(stores.Texts);
+    const UnitDivider units(rate);
     for (const TimedCue& c : cues.Cues) {
-        const std::int64_t start = UnitAtOrAfter(c.Start, rate), end = UnitAtOrAfter(c.End, rate);
+        const std::int64_t start = units.AtOrAfter(c.Start), end = units.AtOrAfter(c.End);
         if (end <= start) continue;
         char* const startAt = write;
         write = PutDecimal(write, start);

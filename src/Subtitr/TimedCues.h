@@ -7,6 +7,10 @@
 #include <string_view>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "Subtitr/CueParser.h"
 
 namespace orvo {
@@ -21,8 +25,9 @@ struct TimedCue {
 };
 
 struct TimedCues {
-    std::shared_ptr<std::string> Texts = std::make_shared<std::string>();
-    std::vector<TimedCue> Cues;
+    using String = std::basic_string<char, std::char_traits<char>, HugePageAllocator<char>>;
+    std::shared_ptr<String> Texts = std::make_shared<String>();
+    std::vector<TimedCue, HugePageAllocator<TimedCue>> Cues;
     std::string_view Text(const TimedCue& cue) const { return std::string_view(*Texts).substr(cue.Offset, cue.Size); }
 };
 
@@ -42,6 +47,9 @@ public:
     // Ends the cue; kept only when it has text and ends after it starts.
     void Finish(std::int64_t start, std::int64_t end);
     void Discard();
+    // Finish for a cue whose lines need nothing changed (see IsPlainLine):
+    // they are joined by LF straight into the texts.
+    void FinishPlain(const std::string_view* lines, std::size_t count, std::int64_t start, std::int64_t end);
 
 private:
     void EndLine();
@@ -50,6 +58,27 @@ private:
     bool anyLine_ = false, anyText_ = false;
     bool allItalic_ = true, allBold_ = true;
 };
+
+// A screen line the builder would keep byte for byte when none of it is
+// styled: not empty, no space at either end, no "&" to double and none of
+// the bytes that may open a tag or a code ("<", "{").
+inline bool IsPlainLine(std::string_view line) {
+    if (line.empty() || line.front() == ' ' || line.back() == ' ') return false;
+    const char* p = line.data();
+    const char* const end = p + line.size();
+#if defined(__SSE2__)
+    const __m128i lt = _mm_set1_epi8('<'), brace = _mm_set1_epi8('{'), amp = _mm_set1_epi8('&');
+    for (; end - p >= 16; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, brace)),
+                                         _mm_cmpeq_epi8(v, amp));
+        if (_mm_movemask_epi8(hit)) return false;
+    }
+#endif
+    for (; p < end; ++p)
+        if (*p == '<' || *p == '{' || *p == '&') return false;
+    return true;
+}
 
 // Sorted by start (ties in file order), and cut where they overlap: every
 // piece shows the cues then running, one above the other in start order.

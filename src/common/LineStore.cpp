@@ -73,6 +73,11 @@ void* MapHugePages(std::size_t size, std::size_t* mapped) {
     return reinterpret_cast<void*>(aligned);
 }
 
+void UnmapHugePages(void* block, std::size_t size) {
+    constexpr std::size_t kHuge = std::size_t(2) << 20;
+    ::munmap(block, (size + kHuge - 1) & ~(kHuge - 1));
+}
+
 SharedBytes SharedBytes::Allocate(std::size_t size, char** writable) {
     if (size >= kHugeBlock) {
         std::size_t length = 0;
@@ -234,6 +239,8 @@ std::vector<std::string> LineStore::ToStrings() const { return {begin(), end()};
 LineStore SplitLineStore(const SharedBytes& text) {
     LineStore lines;
     const LineStore::Source from = lines.AdoptChunk(text);
+    // One line in 32 bytes, as the cue loader guesses, so the spans are seldom moved.
+    lines.Reserve(text.bytes.size() / 32 + 16);
     const char* const begin = text.bytes.data();
     const char* const end = begin + text.bytes.size();
     const char* line = begin;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,30 @@ struct SharedBytes {
 // in 512 times less often.
 inline constexpr std::size_t kHugeBlock = std::size_t(2) << 20;
 void* MapHugePages(std::size_t size, std::size_t* mapped);
+void UnmapHugePages(void* block, std::size_t size);  // size as asked of MapHugePages
+
+// For containers that grow to megabytes while a file loads: blocks from
+// kHugeBlock on are mapped as huge pages, smaller ones come from the heap.
+template <class T>
+struct HugePageAllocator {
+    using value_type = T;
+    HugePageAllocator() = default;
+    template <class U>
+    HugePageAllocator(const HugePageAllocator<U>&) {}
+    T* allocate(std::size_t n) {
+        if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+        const std::size_t bytes = n * sizeof(T);
+        if (bytes < kHugeBlock) return std::allocator<T>().allocate(n);
+        std::size_t mapped = 0;
+        return static_cast<T*>(MapHugePages(bytes, &mapped));
+    }
+    void deallocate(T* p, std::size_t n) {
+        if (n * sizeof(T) < kHugeBlock) std::allocator<T>().deallocate(p, n);
+        else UnmapHugePages(p, n * sizeof(T));
+    }
+    template <class U>
+    bool operator==(const HugePageAllocator<U>&) const { return true; }
+};
 
 class LineStore {
 private:

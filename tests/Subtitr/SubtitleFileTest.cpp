@@ -2,6 +2,7 @@
 // the rates films have.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -220,6 +221,33 @@ TEST(SubtitleFile, RatesAreExactFractions) {
     // 1001 ms is exactly frame 24 at 24000/1001; floating point would give 24.000000001.
     EXPECT_EQ(orvo::UnitAtOrAfter(1001, orvo::RateOfUnits(24000.0 / 1001)), 24);
     EXPECT_EQ(orvo::UnitAtOrAfter(1002, orvo::RateOfUnits(24000.0 / 1001)), 25);
+}
+
+// The store's frames by the same rule as UnitAtOrAfter, for times either
+// side of where the products stop fitting in 32 bits.
+TEST(SubtitleFile, StoredFramesFollowTheRule) {
+    const orvo::UnitRate rates[] = {{25, 1}, {1000, 1}, {24000, 1001}, {30000, 1001}, {23976000, 1000000}, {1, 1}};
+    const std::int64_t times[] = {1,          39,         40,         41,         1001,       1002,
+                                  178956928,  178956929,  178957000,  4294966000, 4294967255, 4294967296,
+                                  9999999999};
+    for (const orvo::UnitRate rate : rates)
+        for (const std::int64_t ms : times) {
+            const auto clock = [](std::int64_t t) {
+                char out[32];
+                std::snprintf(out, sizeof out, "%lld:%02lld:%02lld,%03lld", static_cast<long long>(t / 3600000),
+                              static_cast<long long>(t / 60000 % 60), static_cast<long long>(t / 1000 % 60),
+                              static_cast<long long>(t % 1000));
+                return std::string(out);
+            };
+            const std::int64_t end = ms + 3000000;
+            const std::vector<StoredCue> cues = Load("1\n" + clock(ms) + " --> " + clock(end) + "\nText\n", rate);
+            const std::int64_t first = orvo::UnitAtOrAfter(ms, rate), last = orvo::UnitAtOrAfter(end, rate);
+            // Past the largest frame number both ends are that number, and the cue is left out.
+            ASSERT_EQ(cues.size(), last > first ? 1u : 0u) << ms << " at " << rate.Num;
+            if (cues.empty()) continue;
+            EXPECT_EQ(cues[0].start, std::to_string(first)) << ms << " at " << rate.Num;
+            EXPECT_EQ(cues[0].end, std::to_string(last)) << end << " at " << rate.Num;
+        }
 }
 
 TEST(CueLook, CodesComeOffAndGiveTheLook) {
