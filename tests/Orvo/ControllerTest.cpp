@@ -92,6 +92,8 @@ TEST(Controller, VideoWindowCaptionShowsANameThatIsNotUtf8) {
     // The name shows in its code page, the rest stays Russian.
     EXPECT_EQ(Form2->Caption(), "Просмотр - [" + dir.path().toStdString() + "/Пример я.avi]");
     OpenFile(Clip("clip320.mpg"));  // the dialog starts where the last file was
+    // QTemporaryDir cannot remove a name that is not UTF-8: it would stay behind.
+    std::filesystem::remove(path);
 }
 
 TEST(Controller, OpenThroughTheDialogRunsWhileItIsUp) {
