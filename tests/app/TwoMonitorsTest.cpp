@@ -355,25 +355,22 @@ TEST(Seek, LeavesTheVideoWindowOnTheOtherMonitor) {
     MoveOnto(Form2, other, {40, 30});
     const QRect moved(other.topLeft() + QPoint(40, 30), Device({640, 480}, ratio));
     ASSERT_TRUE(WaitWindowAt(Form2, moved, "the video window moved"));
-    for (const char* key : {"Right", "Left"}) {
-        SCOPED_TRACE(key);
-        const int at = Form1->MediaPlayer1->Position();
-        XKeyIn(Form2, key);
-        ASSERT_TRUE(WaitUntil([&] { return std::abs(Form1->MediaPlayer1->Position() - at) >= 100; }));
-        EXPECT_TRUE(WaitWindowAt(Form2, moved, "the video window after a seek"));
-        EXPECT_FALSE(Form1->FullScreen);
-    }
+    // Each seek leaves the window where it stands, and the layout as it was.
+    const auto seekBothWays = [](const QRect& at, const char* what, bool fullScreen) {
+        for (const char* key : {"Right", "Left"}) {
+            SCOPED_TRACE(key);
+            const int from = Form1->MediaPlayer1->Position();
+            XKeyIn(Form2, key);
+            ASSERT_TRUE(WaitUntil([&] { return std::abs(Form1->MediaPlayer1->Position() - from) >= 100; }));
+            EXPECT_TRUE(WaitWindowAt(Form2, at, what));
+            EXPECT_EQ(Form1->FullScreen, fullScreen);
+        }
+    };
+    seekBothWays(moved, "the video window after a seek", false);
     XKeyIn(Form2, "F11");
     ASSERT_TRUE(WaitUntil([] { return Form1->FullScreen; }));
     ASSERT_TRUE(WaitWindowAt(Form2, other, "the full-screen window"));
-    for (const char* key : {"Right", "Left"}) {
-        SCOPED_TRACE(key);
-        const int at = Form1->MediaPlayer1->Position();
-        XKeyIn(Form2, key);
-        ASSERT_TRUE(WaitUntil([&] { return std::abs(Form1->MediaPlayer1->Position() - at) >= 100; }));
-        EXPECT_TRUE(WaitWindowAt(Form2, other, "the full-screen window after a seek"));
-        EXPECT_TRUE(Form1->FullScreen);
-    }
+    seekBothWays(other, "the full-screen window after a seek", true);
     XKeyIn(Form2, "F11");
     ASSERT_TRUE(WaitUntil([] { return !Form1->FullScreen; }));
     Form1->SpeedButton4->Click();
