@@ -9,8 +9,10 @@
 # The server is Xvfb unless ORVO_XSERVER=two-monitors: then it is Xorg with
 # the dummy driver, from a config written here, whose RandR outputs DUMMY0
 # (1280x800 at +0+0) and DUMMY1 (1920x1080 at +1280+0) are two monitors;
-# ORVO_PRIMARY=left or right says which is the primary. Where Xorg cannot
-# start (no root, no driver) the run is skipped (77), or fails where CI is set.
+# ORVO_PRIMARY=left or right says which is the primary. The driver's further
+# outputs, DUMMY2 on, stay off until xrandr gives one a mode and turns it
+# on, as a test does to plug in a third monitor. Where Xorg cannot start (no
+# root, no driver) the run is skipped (77), or fails where CI is set.
 set -u
 work=$(mktemp -d)
 fifo=$work/displayfd

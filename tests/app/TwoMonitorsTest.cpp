@@ -1,7 +1,8 @@
 // The windows on two monitors side by side, as Xorg's dummy driver gives
 // them: DUMMY0, 1280 × 800 at +0+0, and DUMMY1, 1920 × 1080 at +1280+0, the
 // primary on the side ORVO_PRIMARY names, each at the scale the run's
-// QT_SCREEN_SCALE_FACTORS gives it. Everything is read from the X server in
+// QT_SCREEN_SCALE_FACTORS gives it; DUMMY2, off at the start, is a third
+// monitor to plug in. Everything is read from the X server in
 // its own pixels: where the windows lie against the monitors, and that the
 // picture fills its window.
 #include <gtest/gtest.h>
@@ -36,6 +37,8 @@ struct Output {
 };
 const Output kLeft{"DUMMY0", {0, 0, 1280, 800}};
 const Output kRight{"DUMMY1", {1280, 0, 1920, 1080}};
+// Off at the start; a test plugs it in right of DUMMY1.
+const Output kThird{"DUMMY2", {3200, 0, 1024, 768}};
 
 bool PrimaryOnTheRight() { return qgetenv("ORVO_PRIMARY") == "right"; }
 const Output& Primary() { return PrimaryOnTheRight() ? kRight : kLeft; }
@@ -193,10 +196,10 @@ QImage ScreenOverThePicture(const QRect& window, qreal ratio) {
 // The xrandr of a user who plugs a monitor in or pulls it out.
 void XRandr(const QStringList& args) { ASSERT_EQ(QProcess::execute(QStringLiteral("xrandr"), args), 0) << args.join(' ').toStdString(); }
 
-// Both monitors as the run began; xrandr moves the one left to the
-// desktop's corner when the other goes.
+// Both monitors as the run began, and the third off; xrandr moves the one
+// left to the desktop's corner when the other goes.
 void SwitchBothOn() {
-    QStringList args;
+    QStringList args{"--output", kThird.Name, "--off"};
     for (const Output* o : {&kLeft, &kRight})
         args << "--output" << o->Name << "--mode" << QStringLiteral("%1x%2").arg(o->Rect.width()).arg(o->Rect.height())
              << "--pos" << QStringLiteral("%1x%2").arg(o->Rect.x()).arg(o->Rect.y());
@@ -501,23 +504,48 @@ TEST(Unplugged, TheMonitorLeftOfThePrimaryLeavesEveryWindowWhollyOnThePrimary) {
 }
 
 // A change of the monitors that leaves the full-screen window's own monitor
-// as it was (the primary given another mode) leaves the window on it.
+// as it was (a third monitor plugged in and pulled out, the primary given
+// another mode) leaves the window on it, in full screen.
 TEST(MonitorsChanged, FullScreenStaysOnItsMonitorWhileThatStays) {
+    struct Change {
+        const char* what;
+        QStringList xrandr;
+        std::function<bool()> made;
+    };
+    // The outputs have only the modes they are given; a mode given twice is refused.
+    const QString thirdMode = QStringLiteral("%1x%2").arg(kThird.Rect.width()).arg(kThird.Rect.height());
+    QProcess::execute(QStringLiteral("xrandr"), {"--addmode", kThird.Name, thirdMode});
+    const QSize smaller = Primary().Rect.width() == 1280 ? QSize(1024, 768) : QSize(1600, 900);
+    const QString mode = QStringLiteral("%1x%2").arg(smaller.width()).arg(smaller.height());
+    QProcess::execute(QStringLiteral("xrandr"), {"--addmode", Primary().Name, mode});
+    const std::vector<Change> changes = {
+        {"a third monitor plugged in",
+         {"--output", kThird.Name, "--mode", thirdMode, "--right-of", kRight.Name},
+         [] { return QGuiApplication::screens().size() == 3 && ScreenOver(kThird.Rect); }},
+        {"the third monitor pulled out",
+         {"--output", kThird.Name, "--off"},
+         [] { return QGuiApplication::screens().size() == 2; }},
+        {"the primary given another mode",
+         {"--output", Primary().Name, "--mode", mode},
+         [&] { return PrimaryNow().size() == smaller; }},
+    };
+
     PlayWithSubtitles();
     MoveOnto(Form2, Other().Rect, {40, 30});
     ASSERT_TRUE(WaitWindowOn(Form2, Other().Rect, "the video window"));
     XKeyIn(Form2, "F11");
     ASSERT_TRUE(WaitWindowAt(Form2, Other().Rect, "the full-screen window"));
-
-    // DUMMY1 has only the modes it is given; a mode given twice is refused.
-    const QSize smaller = Primary().Rect.width() == 1280 ? QSize(1024, 768) : QSize(1600, 900);
-    const QString mode = QStringLiteral("%1x%2").arg(smaller.width()).arg(smaller.height());
-    QProcess::execute(QStringLiteral("xrandr"), {"--addmode", Primary().Name, mode});
-    XRandr({"--output", Primary().Name, "--mode", mode});
-    ASSERT_TRUE(WaitUntil([&] { return PrimaryNow().size() == smaller; })) << "the primary's mode never changed";
-    EXPECT_TRUE(WaitWindowAt(Form2, Other().Rect, "the full-screen window after the primary's mode changed"));
-    EXPECT_TRUE(Form1->FullScreen);
-    Form2->N7->Click();
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        XRandr(c.xrandr);
+        ASSERT_TRUE(WaitUntil(c.made)) << "the monitors never changed";
+        EXPECT_TRUE(WaitWindowAt(Form2, Other().Rect, "the full-screen window"));
+        EXPECT_TRUE(Form1->FullScreen);
+    }
+    XKeyIn(Form2, "F11");
+    EXPECT_TRUE(WaitUntil([] { return !Form1->FullScreen; }));
+    WaitWindowAt(Form2, QRect(PrimaryNow().topLeft(), Device({640, 480}, RatioOn(PrimaryNow()))),
+                 "the video window after full screen");
     Form1->SpeedButton4->Click();
 
     SwitchBothOn();
