@@ -2,9 +2,9 @@
 // them: DUMMY0, 1280 × 800 at +0+0, and DUMMY1, 1920 × 1080 at +1280+0, the
 // primary on the side ORVO_PRIMARY names, each at the scale the run's
 // QT_SCREEN_SCALE_FACTORS gives it; DUMMY2, off at the start, is a third
-// monitor to plug in. Everything is read from the X server in
-// its own pixels: where the windows lie against the monitors, and that the
-// picture fills its window.
+// monitor to plug in. Everything is read from the X server in its own
+// pixels: where the windows lie against the monitors, and that the picture
+// fills its window.
 #include <gtest/gtest.h>
 
 #include <QProcess>
