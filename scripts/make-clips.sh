@@ -151,11 +151,14 @@ pids=()
 # Television's and discs' MPEG-2: 720x576, top field first, each frame two
 # fields 1/50 s apart, flagged interlaced. PICTURE is 50 pictures a second;
 # the fields are taken from them in turn, without the low-pass that would
-# soften the comb, so a moving edge combs as a camera's would.
-interlaced() { # NAME SECONDS PICTURE(filter graph)
-  local last; last=$(awk "BEGIN { print $2 - 1 / $FPS }")
-  ff -f lavfi -i "$3,interlace=scan=tff:lowpass=off,setsar=1" \
-     -c:v mpeg2video -flags +ilme+ildct+cgop -top 1 -bf 2 "${GOP[@]}" -force_key_frames "$last" -q:v 3 \
+# soften the comb, so a moving edge combs as a camera's would. Progressive,
+# each frame is every other picture whole.
+mpeg2() { # NAME SECONDS PICTURE(filter graph) interlaced|progressive
+  local last scan=(-flags +ilme+ildct+cgop -top 1) frames="interlace=scan=tff:lowpass=off"
+  last=$(awk "BEGIN { print $2 - 1 / $FPS }")
+  [ "$4" = progressive ] && { scan=(-flags +cgop); frames="fps=25"; }
+  ff -f lavfi -i "$3,$frames,setsar=1" \
+     -c:v mpeg2video "${scan[@]}" -bf 2 "${GOP[@]}" -force_key_frames "$last" -q:v 3 \
      -packetsize 128 -an -f mpeg "$out/.tmp-$1"
   publish "$1"
 }
@@ -168,16 +171,18 @@ reference() { # NAME FILTER
 }
 # The frame code over the top two thirds, the same in both fields of frame
 # n, so it reads on the screen deinterlaced or not; the moving pattern
-# below, combed where not deinterlaced.
+# below, combed where not deinterlaced. The same progressive, where a
+# deinterlacer that touched it would change the pattern.
 coded_bars="if(mod(floor(floor(N/2)/pow(2\\,floor(X*10/W)))\\,2)\\,235\\,16)"
+coded="color=c=black:s=10x2:r=50:d=4,format=gray,geq=lum='$coded_bars',scale=720:384:flags=neighbor,\
+format=yuv420p[bars];testsrc2=s=720x192:r=50:d=4,scroll=h=0.004,format=yuv420p[band];[bars][band]vstack"
 {
-  interlaced interlaced.mpg 4 "$moving"
+  mpeg2 interlaced.mpg 4 "$moving" interlaced
   reference interlaced-62-bwdif.png bwdif=mode=send_frame:deint=interlaced
   reference interlaced-62-woven.png null
 } & pids+=($!)
-interlaced interlaced-bars.mpg 4 "color=c=black:s=10x2:r=50:d=4,format=gray,geq=lum='$coded_bars',\
-scale=720:384:flags=neighbor,format=yuv420p[bars];testsrc2=s=720x192:r=50:d=4,scroll=h=0.004,format=yuv420p[band];\
-[bars][band]vstack" & pids+=($!)
+mpeg2 interlaced-bars.mpg 4 "$coded" interlaced & pids+=($!)
+mpeg2 progressive-bars.mpg 4 "$coded" progressive & pids+=($!)
 for pid in "${pids[@]}"; do wait "$pid"; done
 
 # Broken inputs.
