@@ -186,7 +186,7 @@ for row in $row_names; do
                  row_layout[$row]=window; row_players[$row]="orvo mpv-x11 mpv-x11-fast vlc-x11" ;;
     # Deinterlaced by each player: orvo by itself, VLC by its default
     # (automatic), mpv when asked.
-    576i-window) row_clip[$row]=$(interlaced_clip) || exit 1; row_picture[$row]=720x576; row_screen[$row]=1280x800
+    576i-window) row_clip[$row]=$(interlaced_clip) || exit 1; row_picture[$row]=720x576; row_screen[$row]=1920x1080
                  row_layout[$row]=window; row_players[$row]="orvo mpv-x11-deint vlc-x11" ;;
     # Growing sizes, coded clips: the frames shown are read off the screen.
     1080p60-window*) row_clip[$row]=$(bench_clip h264 1920x1080 60 16 coded) || exit 1; row_rate[$row]=60
@@ -354,6 +354,22 @@ orvo_full_screen() { # PID PICTURE_W PICTURE_H DEADLINE_NS
   return 1
 }
 
+# orvo's control window opens at (184,112), over any picture wider than 184
+# and taller than 112 at (0,0): a user drags it aside to see the picture,
+# and so does the bench, through the X server, to the screen's bottom right.
+orvo_control_aside() { # SCREEN_W SCREEN_H DEADLINE_NS
+  local id
+  while [ "$(now_ns)" -lt "$3" ]; do
+    id=$(xdotool search --onlyvisible --name '^Orvo Player' 2>/dev/null | head -1)
+    if [ -n "$id" ]; then
+      eval "$(xdotool getwindowgeometry --shell "$id")"
+      xdotool windowmove --sync "$id" $(( $1 - WIDTH )) $(( $2 - HEIGHT )) && return 0
+    fi
+    sleep 0.05
+  done
+  return 1
+}
+
 # One playback: the whole tree's CPU seconds (user + sys) from second FROM to
 # second TO after exec, its peak RSS when it is stopped, and its drops.
 play_once() { # ROW NAME ROUND
@@ -364,6 +380,7 @@ play_once() { # ROW NAME ROUND
   pid=$!
   local ready=$((t0 + from * 1000000000 - 300000000))
   [ "$name" = orvo ] && [ "${row_layout[$row]}" = full ] && orvo_full_screen "$pid" "$pw" "$ph" "$ready"
+  [ "$name" = orvo ] && [ "$row" = 576i-window ] && orvo_control_aside "$sw" "$sh" "$ready"
   # The layout is checked until it holds or the window opens.
   while :; do
     seen=$(window_ok "$pw" "$ph" "${row_layout[$row]}" "$sw" "$sh") && break

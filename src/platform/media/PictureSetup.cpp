@@ -117,6 +117,9 @@ std::string_view TurnPictureUpright(mpv_handle* core) {
 // file's frames, and touches only frames the decoder flags interlaced.
 // bwdif rather than yadif: less comb left on moving edges for less CPU.
 // It comes before the turn, which would make the fields' rows columns.
+// One thread: the graph's own default, a thread a core each taking a few
+// rows, cost a 576i picture twice the CPU of the one for the sake of a
+// fraction of a millisecond a frame.
 std::string ComposePictureFilters(bool cutDepth, Deinterlacer deinterlacer, std::string_view turn) {
     std::string filters = cutDepth ? "@depth:lavfi=[format=pix_fmts=yuv420p|yuv422p|yuv444p|gray|gbrp]" : "";
     const auto add = [&](std::string_view filter) {
@@ -125,7 +128,7 @@ std::string ComposePictureFilters(bool cutDepth, Deinterlacer deinterlacer, std:
     };
     if (deinterlacer != Deinterlacer::None)
         add(std::string(kDeinterlacerLabel) + (deinterlacer == Deinterlacer::On ? ":" : ":!") +
-            "lavfi=[bwdif=mode=send_frame:deint=interlaced]");
+            "lavfi=graph=[bwdif=mode=send_frame:deint=interlaced]:o=[threads=1]");
     add(turn);
     return filters;
 }
