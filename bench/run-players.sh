@@ -56,7 +56,7 @@ if [ -n "${BENCH_BEFORE:-}" ]; then
   [ -x "$before" ] || { echo "run-players: BENCH_BEFORE $BENCH_BEFORE is not a program" >&2; exit 2; }
 fi
 clip_dir=${BENCH_CLIP_DIR:-$(dirname "$(dirname "$orvo")")/bench-clips}
-all_rows="640-window 640-full 720-window 1080-window 1080p60-window 1080p60-window-4cores
+all_rows="640-window 640-full 720-window 1080-window 576i-window 1080p60-window 1080p60-window-4cores
   2160-h264-window 2160-h264-window-4cores 2160-hevc10-window 2160-hevc10-window-4cores"
 row_names=${BENCH_ROWS:-$all_rows}
 if ! awk -v f="$from" -v t="$to" -v s="$seconds" 'BEGIN { exit !(f >= 0 && t > f && s >= t) }'; then
@@ -148,6 +148,22 @@ bench_clip() { # CODEC(h264|hevc10) WxH FPS SECONDS plain|coded
   echo "$out"
 }
 
+# Television's picture: 720x576 MPEG-2 at a DVD's rate, top field first and
+# flagged interlaced, each frame two fields 1/50 s apart of the test clips'
+# moving pattern scrolling sideways, so that every moving edge combs woven.
+interlaced_clip() {
+  local out=$clip_dir/mpeg2-720x576i-25fps-20s.mpg
+  if [ ! -s "$out" ]; then
+    mkdir -p "$clip_dir" || return 1
+    echo "making $(basename "$out") (mpeg2, interlaced)" >&2
+    ffmpeg -nostdin -hide_banner -loglevel error -y \
+      -f lavfi -i "testsrc2=s=720x576:r=50:d=20,scroll=h=0.004,interlace=scan=tff:lowpass=off,setsar=1" \
+      -c:v mpeg2video -flags +ilme+ildct -top 1 -bf 2 -g 12 -b:v 6M -maxrate 9M -bufsize 1835k \
+      -an -f mpeg "$out.part" && mv "$out.part" "$out" || return 1
+  fi
+  echo "$out"
+}
+
 # The rows: NAME CLIP PICTURE SCREEN LAYOUT. "full" runs under openbox and
 # every player is asked for full screen its own way; "window" has no window
 # manager, as before, and every player's video window has the picture's size.
@@ -168,6 +184,10 @@ for row in $row_names; do
                 row_layout[$row]=window; row_players[$row]="orvo mpv-x11 mpv-x11-fast vlc-x11" ;;
     1080-window) row_clip[$row]=$(bench_clip h264 1920x1080 30 20 plain) || exit 1; row_picture[$row]=1920x1080; row_screen[$row]=1920x1080
                  row_layout[$row]=window; row_players[$row]="orvo mpv-x11 mpv-x11-fast vlc-x11" ;;
+    # Deinterlaced by each player: orvo by itself, VLC by its default
+    # (automatic), mpv when asked.
+    576i-window) row_clip[$row]=$(interlaced_clip) || exit 1; row_picture[$row]=720x576; row_screen[$row]=1920x1080
+                 row_layout[$row]=window; row_players[$row]="orvo mpv-x11-deint vlc-x11" ;;
     # Growing sizes, coded clips: the frames shown are read off the screen.
     1080p60-window*) row_clip[$row]=$(bench_clip h264 1920x1080 60 16 coded) || exit 1; row_rate[$row]=60
                      row_picture[$row]=1920x1080; row_screen[$row]=1920x1080; row_layout[$row]=window ;;
@@ -201,6 +221,7 @@ player_argv() { # NAME CLIP LAYOUT
     # Not a goal, a bound: the x11 output with the cheapest software conversion.
     mpv-x11-fast) echo "$mpv_common --vo=x11 --sws-allow-zimg=no --sws-fast=yes --sws-scaler=fast-bilinear $fs_mpv $2" ;;
     mpv-gpu-sw) echo "$mpv_common --vo=gpu --gpu-sw=yes $fs_mpv $2" ;;
+    mpv-x11-deint) echo "$mpv_common --vo=x11 --deinterlace=yes $fs_mpv $2" ;;
     # On a machine with a graphics chip: the same copy-back decoding orvo asks for.
     mpv-x11-hwdec) echo "$mpv_common --vo=x11 --hwdec=auto-copy-safe $fs_mpv $2" ;;
     vlc-x11) echo "env HOME=$work/vlc-home ${as_user[*]} cvlc --no-audio --vout=xcb_x11 --verbose=1 $fs_vlc $2" ;;
@@ -333,6 +354,22 @@ orvo_full_screen() { # PID PICTURE_W PICTURE_H DEADLINE_NS
   return 1
 }
 
+# orvo's control window opens at (184,112), over any picture wider than 184
+# and taller than 112 at (0,0): a user drags it aside to see the picture,
+# and so does the bench, through the X server, to the screen's bottom right.
+orvo_control_aside() { # SCREEN_W SCREEN_H DEADLINE_NS
+  local id
+  while [ "$(now_ns)" -lt "$3" ]; do
+    id=$(xdotool search --onlyvisible --name '^Orvo Player' 2>/dev/null | head -1)
+    if [ -n "$id" ]; then
+      eval "$(xdotool getwindowgeometry --shell "$id")"
+      xdotool windowmove --sync "$id" $(( $1 - WIDTH )) $(( $2 - HEIGHT )) && return 0
+    fi
+    sleep 0.05
+  done
+  return 1
+}
+
 # One playback: the whole tree's CPU seconds (user + sys) from second FROM to
 # second TO after exec, its peak RSS when it is stopped, and its drops.
 play_once() { # ROW NAME ROUND
@@ -343,6 +380,7 @@ play_once() { # ROW NAME ROUND
   pid=$!
   local ready=$((t0 + from * 1000000000 - 300000000))
   [ "$name" = orvo ] && [ "${row_layout[$row]}" = full ] && orvo_full_screen "$pid" "$pw" "$ph" "$ready"
+  [ "$name" = orvo ] && [ "$row" = 576i-window ] && orvo_control_aside "$sw" "$sh" "$ready"
   # The layout is checked until it holds or the window opens.
   while :; do
     seen=$(window_ok "$pw" "$ph" "${row_layout[$row]}" "$sw" "$sh") && break

@@ -147,6 +147,42 @@ deep() { # NAME PIXEL-FORMAT
 deep hevc10-420.mkv yuv420p10le & pids+=($!)
 deep hevc10-422.mkv yuv422p10le & pids+=($!)
 deep hevc-444.mkv   yuv444p     & pids+=($!)
+pids=()
+# Television's and discs' MPEG-2: 720x576, top field first, each frame two
+# fields 1/50 s apart, flagged interlaced. PICTURE is 50 pictures a second;
+# the fields are taken from them in turn, without the low-pass that would
+# soften the comb, so a moving edge combs as a camera's would. Progressive,
+# each frame is every other picture whole.
+mpeg2() { # NAME SECONDS PICTURE(filter graph) interlaced|progressive
+  local last scan=(-flags +ilme+ildct+cgop -top 1) frames="interlace=scan=tff:lowpass=off"
+  last=$(awk "BEGIN { print $2 - 1 / $FPS }")
+  [ "$4" = progressive ] && { scan=(-flags +cgop); frames="fps=25"; }
+  ff -f lavfi -i "$3,$frames,setsar=1" \
+     -c:v mpeg2video "${scan[@]}" -bf 2 "${GOP[@]}" -force_key_frames "$last" -q:v 3 \
+     -packetsize 128 -an -f mpeg "$out/.tmp-$1"
+  publish "$1"
+}
+# A moving pattern over the whole picture, and a frame of it through the
+# deinterlacer the player uses and as the two fields woven, as references.
+moving="testsrc2=s=720x576:r=50:d=4,scroll=h=0.004"
+reference() { # NAME FILTER
+  ff -i "$out/interlaced.mpg" -vf "$2,select=eq(n\,62)" -frames:v 1 -f image2 "$out/.tmp-$1"
+  publish "$1"
+}
+# The frame code over the top two thirds, the same in both fields of frame
+# n, so it reads on the screen deinterlaced or not; the moving pattern
+# below, combed where not deinterlaced. The same progressive, where a
+# deinterlacer that touched it would change the pattern.
+coded_bars="if(mod(floor(floor(N/2)/pow(2\\,floor(X*10/W)))\\,2)\\,235\\,16)"
+coded="color=c=black:s=10x2:r=50:d=4,format=gray,geq=lum='$coded_bars',scale=720:384:flags=neighbor,\
+format=yuv420p[bars];testsrc2=s=720x192:r=50:d=4,scroll=h=0.004,format=yuv420p[band];[bars][band]vstack"
+{
+  mpeg2 interlaced.mpg 4 "$moving" interlaced
+  reference interlaced-62-bwdif.png bwdif=mode=send_frame:deint=interlaced
+  reference interlaced-62-woven.png null
+} & pids+=($!)
+mpeg2 interlaced-bars.mpg 4 "$coded" interlaced & pids+=($!)
+mpeg2 progressive-bars.mpg 4 "$coded" progressive & pids+=($!)
 for pid in "${pids[@]}"; do wait "$pid"; done
 
 # Broken inputs.

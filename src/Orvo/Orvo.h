@@ -109,11 +109,14 @@ public:
     //   ] [ Backspace    KeySpeed: the next speed up or down, or 1×; "Скорость: 1,5×"
     //   S                KeySnapshot: the frame shown into the Pictures folder; "Снимок: <name>"
     //   Z, X             KeyCueDelay: the subtitles 0.1 s earlier or later; "Субтитры: −0,1 с"
+    //   D                KeyDeinterlace: interlaced frames deinterlaced or as in the
+    //                    file; "Чересстрочность: убрана" / "Чересстрочность: как в файле"
     void AttachPlayerKeys(const std::vector<orvo::forms::Form*>& windows);
     void KeyPlayPause(QObject* Sender);
     void KeySeek(QObject* Sender, double seconds);
     void KeyVolume(QObject* Sender, int steps);
     void KeyMute(QObject* Sender);
+    void KeyDeinterlace(QObject* Sender);
     void KeyLeaveFullScreen(QObject* Sender);
     void KeyFrameStep(QObject* Sender, int frames);
     // direction 0: back to 1×.

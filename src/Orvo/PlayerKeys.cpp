@@ -40,6 +40,7 @@ void TForm1::AttachPlayerKeys(const std::vector<Form*>& windows) {
         {Qt::Key_S, [this](QObject* s) { KeySnapshot(s); }},
         {Qt::Key_Z, [this](QObject* s) { KeyCueDelay(s, -kCueDelayStepMs); }},
         {Qt::Key_X, [this](QObject* s) { KeyCueDelay(s, kCueDelayStepMs); }},
+        {Qt::Key_D, [this](QObject* s) { KeyDeinterlace(s); }},
     };
     for (Form* window : windows) {
         for (const auto& [key, handler] : keys) BindKeys(window, {QKeySequence(key)}, handler);
@@ -80,6 +81,11 @@ void TForm1::KeyVolume(QObject*, int steps) {
 void TForm1::KeyMute(QObject*) {
     MediaPlayer1->SetMuted(!MediaPlayer1->Muted());
     ShowWord(orvo::MuteWord(MediaPlayer1->Muted()));
+}
+
+void TForm1::KeyDeinterlace(QObject*) {
+    MediaPlayer1->SetDeinterlaced(!MediaPlayer1->Deinterlaced());
+    ShowWord(orvo::DeinterlaceWord(MediaPlayer1->Deinterlaced()));
 }
 
 void TForm1::KeyLeaveFullScreen(QObject* Sender) {

@@ -40,7 +40,8 @@ std::string HelpText(const std::string& program) {
            "  ] [          faster or slower: 0.5, 0.75, 1, 1.25, 1.5 or 2 times, the pitch kept\n"
            "  Backspace    normal speed\n"
            "  S            save the frame shown as PNG into the Pictures folder (else home)\n"
-           "  Z, X         subtitles 0.1 seconds earlier or later\n";
+           "  Z, X         subtitles 0.1 seconds earlier or later\n"
+           "  D            interlaced pictures deinterlaced (at start) or as in the file\n";
 }
 
 std::string VersionText() { return "Orvo Player " ORVO_VERSION "\n"; }

@@ -80,6 +80,8 @@ std::string VolumeWord(double volume, bool muted) {
 
 std::string MuteWord(bool muted) { return muted ? "Звук выключен" : "Звук включён"; }
 
+std::string DeinterlaceWord(bool on) { return on ? "Чересстрочность: убрана" : "Чересстрочность: как в файле"; }
+
 std::string SpeedWord(double speed) { return "Скорость: " + RussianDecimal(speed) + "×"; }
 
 double WordSize(double leastPixels, int pictureHeight) {

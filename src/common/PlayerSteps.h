@@ -45,6 +45,8 @@ std::string PositionText(int position, int length, double unitsPerSecond);
 std::string VolumeWord(double volume, bool muted = false);
 std::string MuteWord(bool muted);
 std::string SpeedWord(double speed);
+// The D key's, for interlaced frames deinterlaced or as the file has them.
+std::string DeinterlaceWord(bool on);
 
 // The word's size in the engine's units on a picture pictureHeight pixels
 // high: kWordSize, or more where that would draw its line, less the outline

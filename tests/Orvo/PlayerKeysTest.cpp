@@ -562,7 +562,8 @@ TEST_F(PlayerKeys, EachKeyShowsItsWordOverThePictureForAMoment) {
         const Key keys[] = {{"Down", orvo::VolumeWord(0.95)}, {"Up", orvo::VolumeWord(1.0)},
                             {"m", orvo::MuteWord(true)},      {"m", orvo::MuteWord(false)},
                             {"bracketright", orvo::SpeedWord(1.25)}, {"BackSpace", orvo::SpeedWord(1.0)},
-                            {"s", ""}, {"z", orvo::CueDelayWord(-100)}, {"x", orvo::CueDelayWord(0)}};
+                            {"s", ""}, {"z", orvo::CueDelayWord(-100)}, {"x", orvo::CueDelayWord(0)},
+                            {"d", orvo::DeinterlaceWord(false)}, {"d", orvo::DeinterlaceWord(true)}};
         std::vector<QImage> words;
         for (const Key& key : keys) {
             Press(Form2, key.key);
@@ -585,8 +586,10 @@ TEST_F(PlayerKeys, EachKeyShowsItsWordOverThePictureForAMoment) {
         EXPECT_NE(words[2], words[3]);
         EXPECT_NE(words[4], words[5]);
         EXPECT_NE(words[0], words[2]);
-        // "Субтитры: −0,1 с" and "Субтитры: 0 с".
+        // "Субтитры: −0,1 с" and "Субтитры: 0 с"; "Чересстрочность: как в
+        // файле" and "Чересстрочность: убрана".
         EXPECT_NE(words[7], words[8]);
+        EXPECT_NE(words[9], words[10]);
         // The seek's word over a playing picture, which goes on playing.
         Press(Form2, "space");
         Press(Form2, "Right");

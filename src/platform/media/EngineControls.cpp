@@ -1,12 +1,13 @@
 // The player's own controls on the engine: the volume and the sound off,
-// the speed, frame steps while paused, the frame shown written to a file,
+// the speed, the deinterlacer, frame steps while paused, the frame shown written to a file,
 // and a short text drawn by the engine into the frames.
 //
-// Volume, sound and speed belong to the device, not to a file: set before
+// Volume, sound, speed and the deinterlacer belong to the device, not to a file: set before
 // the first open they hold from it on, and every file keeps them.
 #include "platform/media/MediaDevice.h"
 
 #include "common/PlayerSteps.h"
+#include "platform/media/PictureSetup.h"
 #include "platform/media/VideoSurface.h"
 
 #include <mpv/client.h>
@@ -70,6 +71,21 @@ void MediaDevice::SetSpeed(double speed) {
     speed_ = std::clamp(speed, kMinSpeed, kMaxSpeed);
     if (Core())
         mpv_set_property_string(Core(), "speed", EngineNumber(speed_).c_str());
+}
+
+bool MediaDevice::Deinterlaced() const { return deinterlace_; }
+
+// The open file's chain has the deinterlacer in the state the device had at
+// its open, so a toggle keeps the two alike; the engine shows the frame it
+// stands on again through the chain as it is now.
+void MediaDevice::SetDeinterlaced(bool on) {
+    if (on == deinterlace_)
+        return;
+    deinterlace_ = on;
+    if (Core() && open_ && hasVideo_) {
+        const char* command[] = {"vf", "toggle", kDeinterlacerLabel, nullptr};
+        mpv_command(Core(), command);
+    }
 }
 
 // An exact seek to the next or the previous frame.

@@ -564,7 +564,7 @@ void MediaDevice::HandleEvent(const mpv_event& event) {
     if (event.event_id == MPV_EVENT_HOOK) {
         const auto* hook = static_cast<mpv_event_hook*>(event.data);
         if (event.reply_userdata == kPreloadedHook)
-            SetUpPicture(Core());
+            SetUpPicture(Core(), deinterlace_);
         mpv_hook_continue(Core(), hook->id);  // the engine waits until it is answered
         return;
     }

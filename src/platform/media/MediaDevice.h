@@ -128,6 +128,10 @@ public:
     // The speed, kMinSpeed to kMaxSpeed, the pitch kept.
     double Speed() const;
     void SetSpeed(double speed);
+    // Frames the decoder flags interlaced deinterlaced (the start), or shown
+    // with their two fields woven as the file has them.
+    bool Deinterlaced() const;
+    void SetDeinterlaced(bool on);
     // While paused, frames forward (or back, when negative) within the file,
     // staying paused; false when not paused or already at that end.
     bool StepFrame(int frames);
@@ -201,6 +205,7 @@ private:
     double volume_ = 1.0;
     bool muted_ = false;
     double speed_ = 1.0;
+    bool deinterlace_ = true;
 };
 
 }  // namespace orvo

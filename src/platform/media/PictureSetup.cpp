@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <optional>
 
 namespace orvo {
 
@@ -47,10 +48,15 @@ std::int64_t FirstPictureRotation(mpv_handle* core) {
     return degrees;
 }
 
-// For the file being loaded, from its first picture track as the container
-// describes it: its decoder options; true where its deep pictures are to be
-// cut to 8 bits before the screen.
-bool ChooseDecoderThreads(mpv_handle* core) {
+// The file's first picture track as the container describes it.
+struct PictureTrack {
+    int width = 0, height = 0;
+    bool cutDepth = false;  // its deep pictures are to be cut to 8 bits before the screen
+};
+
+// For the file being loaded, from its first picture track: its decoder
+// options, and the track; nothing with no picture track.
+std::optional<PictureTrack> ChooseDecoderThreads(mpv_handle* core) {
     std::int64_t count = 0;
     mpv_get_property(core, "track-list/count", MPV_FORMAT_INT64, &count);
     for (std::int64_t i = 0; i < count; ++i) {
@@ -71,10 +77,10 @@ bool ChooseDecoderThreads(mpv_handle* core) {
         mpv_get_property(core, (track + "demux-h").c_str(), MPV_FORMAT_INT64, &height);
         mpv_get_property(core, (track + "demux-fps").c_str(), MPV_FORMAT_DOUBLE, &fps);
         const std::string codec = text("codec");
+        const int w = int(std::clamp<std::int64_t>(width, 0, INT_MAX));
+        const int h = int(std::clamp<std::int64_t>(height, 0, INT_MAX));
         // Asked per file: the affinity can change while the program runs (taskset -p).
-        const DecoderChoice choice = ChooseDecoder(
-            {int(std::clamp<std::int64_t>(width, 0, INT_MAX)), int(std::clamp<std::int64_t>(height, 0, INT_MAX)),
-             fps, codec, UsableCores()});
+        const DecoderChoice choice = ChooseDecoder({w, h, fps, codec, UsableCores()});
         mpv_set_property_string(core, "file-local-options/vd-lavc-threads",
                                 std::to_string(choice.threads).c_str());
         if (choice.queuedFrames > 0) {
@@ -82,9 +88,9 @@ bool ChooseDecoderThreads(mpv_handle* core) {
             mpv_set_property_string(core, "file-local-options/vd-queue-max-samples",
                                     std::to_string(choice.queuedFrames).c_str());
         }
-        return choice.eightBitFirst;
+        return PictureTrack{w, h, choice.eightBitFirst};
     }
-    return false;
+    return std::nullopt;
 }
 
 // A phone's clip names a rotation in its container. The engine would hand
@@ -106,16 +112,36 @@ std::string_view TurnPictureUpright(mpv_handle* core) {
 // The cut's list keeps each chroma layout those decoders give (and RGB) and
 // names only 8-bit forms, so it changes the depth alone and leaves an 8-bit
 // picture as it is.
-std::string ComposePictureFilters(bool cutDepth, std::string_view turn) {
+//
+// The deinterlacer sends one frame for each frame, so positions stay the
+// file's frames, and touches only frames the decoder flags interlaced.
+// bwdif rather than yadif: less comb left on moving edges for less CPU.
+// It comes before the turn, which would make the fields' rows columns.
+// One thread: the graph's own default, a thread a core each taking a few
+// rows, cost a 576i picture twice the CPU of the one for the sake of a
+// fraction of a millisecond a frame.
+std::string ComposePictureFilters(bool cutDepth, Deinterlacer deinterlacer, std::string_view turn) {
     std::string filters = cutDepth ? "@depth:lavfi=[format=pix_fmts=yuv420p|yuv422p|yuv444p|gray|gbrp]" : "";
-    if (!turn.empty())
-        filters += (filters.empty() ? "" : ",") + std::string(turn);
+    const auto add = [&](std::string_view filter) {
+        if (!filter.empty())
+            filters += (filters.empty() ? "" : ",") + std::string(filter);
+    };
+    if (deinterlacer != Deinterlacer::None)
+        add(std::string(kDeinterlacerLabel) + (deinterlacer == Deinterlacer::On ? ":" : ":!") +
+            "lavfi=graph=[bwdif=mode=send_frame:deint=interlaced]:o=[threads=1]");
+    add(turn);
     return filters;
 }
 
-void SetUpPicture(mpv_handle* core) {
-    const bool cutDepth = ChooseDecoderThreads(core);
-    const std::string filters = ComposePictureFilters(cutDepth, TurnPictureUpright(core));
+void SetUpPicture(mpv_handle* core, bool deinterlace) {
+    const std::optional<PictureTrack> picture = ChooseDecoderThreads(core);
+    if (!picture)
+        return;
+    // The deinterlacer refuses pictures this small, and they have no fields to speak of.
+    const bool deinterlaceable = picture->width >= 3 && picture->height >= 4;
+    const Deinterlacer deinterlacer =
+        !deinterlaceable ? Deinterlacer::None : deinterlace ? Deinterlacer::On : Deinterlacer::Off;
+    const std::string filters = ComposePictureFilters(picture->cutDepth, deinterlacer, TurnPictureUpright(core));
     if (!filters.empty())
         mpv_set_property_string(core, "file-local-options/vf", filters.c_str());
 }

@@ -1,6 +1,7 @@
 // The media device on the real engine and the clips the encoder made.
 #include "platform/media/MediaDevice.h"
 #include "platform/media/VideoSurface.h"
+#include "support/CombRatio.h"
 #include "support/FrameCode.h"
 #include "support/GuiTest.h"
 #include "support/NoEscape.h"
@@ -121,6 +122,14 @@ protected:
         return DecodeFrameNumber(ShownPicture(surface));
     }
     bool WaitShown(int frame) { return WaitUntil([&] { return Shown() == frame; }, 10000); }
+    // How the lowest third of the picture combs: the moving pattern of
+    // interlaced-bars.mpg; 0 on the other clips, black there or unmoving.
+    double MovingBandComb() {
+        const QImage shown = ShownPicture(device_.Surface());
+        return test::CombRatio(shown, QRect(0, shown.height() * 2 / 3, shown.width(), shown.height() / 3));
+    }
+    // Woven, that band combs at 1.7; deinterlaced at 0.6.
+    static constexpr double kCombed = 1.0;
 
     QWidget panel_;
     MediaDevice device_{MediaDevice::Options{.NullAudio = true}};
@@ -140,6 +149,8 @@ const ClipFacts kVideoClips[] = {
     {"clip320.mpg", 100, 320, 240},
     {"video-only.avi", 100, 320, 240},
     {"clip640.avi", 250, 640, 480},
+    // Interlaced MPEG-2, through the deinterlacer.
+    {"interlaced-bars.mpg", 100, 720, 576},
 };
 
 TEST_F(MediaDeviceTest, OpensEachClipStoppedAtZeroWithItsFrameCountAndPictureSize) {
@@ -497,36 +508,44 @@ TEST_F(MediaDeviceTest, PauseTogglesByTheDevicesOwnMode) {
 
 // Frame steps while paused: each shows its frame and stays paused, within
 // the file's first and last frames; none while stopped or playing.
+// Both 100 frames of MPEG with B-frames, where a step back is an exact seek;
+// the interlaced one through the deinterlacer, which needs the frame after
+// the one it shows.
 TEST_F(MediaDeviceTest, FrameStepsStayPausedAndWithinTheFile) {
-    OpenFile(Clip("clip320.mpg"));   // B-frames: a step back is an exact seek
-    EXPECT_FALSE(device_.StepFrame(1));   // stopped
-    device_.Play();
-    EXPECT_FALSE(device_.StepFrame(1));   // playing
-    ASSERT_TRUE(WaitUntil([&] { return device_.Position() >= 2; }));
-    device_.Pause();
-    int at = device_.Position();
-    ASSERT_LT(at, 90);
-    for (const int frames : {1, 1, -1, 3, -2}) {
-        at += frames;
-        EXPECT_TRUE(device_.StepFrame(frames)) << frames;
+    for (const char* clip : {"clip320.mpg", "interlaced-bars.mpg"}) {
+        SCOPED_TRACE(clip);
+        OpenFile(Clip(clip));
+        EXPECT_FALSE(device_.StepFrame(1));   // stopped
+        device_.Play();
+        EXPECT_FALSE(device_.StepFrame(1));   // playing
+        ASSERT_TRUE(WaitUntil([&] { return device_.Position() >= 2; }));
+        device_.Pause();
+        int at = device_.Position();
+        ASSERT_LT(at, 90);
+        for (const int frames : {1, 1, -1, 3, -2}) {
+            at += frames;
+            EXPECT_TRUE(device_.StepFrame(frames)) << frames;
+            EXPECT_EQ(device_.Mode(), MediaMode::Paused);
+            EXPECT_TRUE(device_.EnginePaused());
+            EXPECT_EQ(device_.Position(), at);
+            EXPECT_TRUE(WaitShown(at)) << "shows " << Shown() << " for " << at;
+            EXPECT_LT(MovingBandComb(), kCombed) << "the frame after the step is woven";
+        }
+        while (device_.Position() > 0) ASSERT_TRUE(device_.StepFrame(-1));
+        EXPECT_FALSE(device_.StepFrame(-1));
+        EXPECT_TRUE(WaitShown(0));
+        EXPECT_TRUE(device_.StepFrame(98));
+        EXPECT_TRUE(WaitShown(98));
+        EXPECT_TRUE(device_.StepFrame(5));   // as far as the last frame
+        EXPECT_EQ(device_.Position(), 99);
+        EXPECT_FALSE(device_.StepFrame(1));
         EXPECT_EQ(device_.Mode(), MediaMode::Paused);
-        EXPECT_TRUE(device_.EnginePaused());
-        EXPECT_EQ(device_.Position(), at);
-        EXPECT_TRUE(WaitShown(at)) << "shows " << Shown() << " for " << at;
+        EXPECT_TRUE(WaitShown(99));
+        EXPECT_LT(MovingBandComb(), kCombed) << "the last frame is woven";
+        device_.Pause();
+        EXPECT_TRUE(WaitUntil([&] { return device_.Position() == 100; }));   // plays out to the end
+        EXPECT_EQ(device_.LastError(), "");
     }
-    while (device_.Position() > 0) ASSERT_TRUE(device_.StepFrame(-1));
-    EXPECT_FALSE(device_.StepFrame(-1));
-    EXPECT_TRUE(WaitShown(0));
-    EXPECT_TRUE(device_.StepFrame(98));
-    EXPECT_TRUE(WaitShown(98));
-    EXPECT_TRUE(device_.StepFrame(5));   // as far as the last frame
-    EXPECT_EQ(device_.Position(), 99);
-    EXPECT_FALSE(device_.StepFrame(1));
-    EXPECT_EQ(device_.Mode(), MediaMode::Paused);
-    EXPECT_TRUE(WaitShown(99));
-    device_.Pause();
-    EXPECT_TRUE(WaitUntil([&] { return device_.Position() == 100; }));   // plays out to the end
-    EXPECT_EQ(device_.LastError(), "");
 }
 
 // Sound and speed set before the first open hold for it and for the next.
