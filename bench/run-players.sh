@@ -354,17 +354,25 @@ orvo_full_screen() { # PID PICTURE_W PICTURE_H DEADLINE_NS
   return 1
 }
 
-# orvo's control window opens at (184,112), over any picture wider than 184
-# and taller than 112 at (0,0): a user drags it aside to see the picture,
-# and so does the bench, through the X server, to the screen's bottom right.
-orvo_control_aside() { # SCREEN_W SCREEN_H DEADLINE_NS
-  local id
-  while [ "$(now_ns)" -lt "$3" ]; do
-    id=$(xdotool search --onlyvisible --name '^Orvo Player' 2>/dev/null | head -1)
-    if [ -n "$id" ]; then
+# orvo's control window opens at (184,112), in front of any picture wider
+# than 184 and taller than 112 at (0,0): a user drags it aside to see the
+# picture, and so does the bench, through the X server, to the screen's
+# bottom right, or past its right edge where the picture fills the screen.
+orvo_control_aside() { # SCREEN_W SCREEN_H PICTURE_W PICTURE_H DEADLINE_NS
+  local id x y
+  while [ "$(now_ns)" -lt "$5" ]; do
+    # The pattern also matches the video window, whose name xdotool cannot
+    # read: ask each window found for its own.
+    for id in $(xdotool search --onlyvisible --name '^Orvo Player' 2>/dev/null); do
+      case $(xdotool getwindowname "$id" 2>/dev/null) in
+        "Orvo Player"*) ;;
+        *) continue ;;
+      esac
       eval "$(xdotool getwindowgeometry --shell "$id")"
-      xdotool windowmove --sync "$id" $(( $1 - WIDTH )) $(( $2 - HEIGHT )) && return 0
-    fi
+      x=$(( $1 - WIDTH )) y=$(( $2 - HEIGHT ))
+      [ "$x" -lt "$3" ] && [ "$y" -lt "$4" ] && x=$1 y=0
+      xdotool windowmove --sync "$id" "$x" "$y" && return 0
+    done
     sleep 0.05
   done
   return 1
@@ -380,7 +388,7 @@ play_once() { # ROW NAME ROUND
   pid=$!
   local ready=$((t0 + from * 1000000000 - 300000000))
   [ "$name" = orvo ] && [ "${row_layout[$row]}" = full ] && orvo_full_screen "$pid" "$pw" "$ph" "$ready"
-  [ "$name" = orvo ] && [ "$row" = 576i-window ] && orvo_control_aside "$sw" "$sh" "$ready"
+  [ "$name" = orvo ] && [ "${row_layout[$row]}" != full ] && orvo_control_aside "$sw" "$sh" "$pw" "$ph" "$ready"
   # The layout is checked until it holds or the window opens.
   while :; do
     seen=$(window_ok "$pw" "$ph" "${row_layout[$row]}" "$sw" "$sh") && break
