@@ -1,6 +1,8 @@
 // SubRip and WebVTT: blocks of a time range and the lines of text under it.
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -28,20 +30,59 @@ std::optional<TimeRange> ParseTimeRange(std::string_view line) {
 
 namespace {
 
-// "HH:MM:SS,mmm --> HH:MM:SS,mmm" at p, the range nearly every file writes,
-// read at its fixed places.
-std::optional<TimeRange> FixedTimeRange(const char* p) {
+constexpr std::uint32_t Bits(std::initializer_list<int> at) {
+    std::uint32_t m = 0;
+    for (const int i : at) m |= std::uint32_t(1) << i;
+    return m;
+}
+
+// "HH:MM:SS,mmm --> HH:MM:SS,mmm", the range nearly every file writes, in
+// the 29 bytes at p, read at its fixed places. With 32 bytes to read before
+// end, all 29 are tested at once and each clock's pairs of digits are added
+// up in one word.
+std::optional<TimeRange> FixedTimeRange(const char* p, const char* end) {
+#if defined(__SSE2__)
+    if (std::endian::native == std::endian::little && end - p >= 32) {
+        static constexpr char kForm[33] = "00:00:00,000 --> 00:00:00,000   ";
+        constexpr std::uint32_t kDigits = Bits({0, 1, 3, 4, 6, 7, 9, 10, 11, 17, 18, 20, 21, 23, 24, 26, 27, 28});
+        constexpr std::uint32_t kMarks = Bits({2, 5, 12, 13, 14, 15, 16, 19, 22});
+        constexpr std::uint32_t kFractions = Bits({8, 25});  // "," or "."
+        std::uint32_t digits = 0, marks = 0, dots = 0;
+        for (int h = 0; h < 2; ++h) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * h));
+            const __m128i d = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+            const auto bits = [](__m128i m) { return static_cast<std::uint32_t>(_mm_movemask_epi8(m)); };
+            digits |= bits(_mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d)) << (16 * h);
+            marks |= bits(_mm_cmpeq_epi8(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kForm + 16 * h)))) << (16 * h);
+            dots |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('.'))) << (16 * h);
+        }
+        if ((digits & kDigits) != kDigits || (marks & kMarks) != kMarks || ((marks | dots) & kFractions) != kFractions)
+            return std::nullopt;
+        // Less "0", byte k of "HH:MM:SS" becomes 10 * digit k + digit k + 1:
+        // the hours at 0, the minutes at 3, the seconds at 6.
+        const auto clock = [&](int at) {
+            std::uint64_t w;
+            std::memcpy(&w, p + at, 8);
+            w -= 0x3030303030303030;
+            const std::uint64_t pairs = w * 10 + (w >> 8);
+            const auto pair = [&](int k) { return static_cast<std::int64_t>((pairs >> (8 * k)) & 0xFF); };
+            const auto digit = [&](int k) { return static_cast<std::int64_t>(p[at + k] - '0'); };
+            return ((pair(0) * 60 + pair(3)) * 60 + pair(6)) * 1000 + digit(9) * 100 + digit(10) * 10 + digit(11);
+        };
+        return TimeRange{clock(0), clock(17)};
+    }
+#endif
     if (std::memcmp(p + 12, " --> ", 5) != 0) return std::nullopt;
-    const std::int64_t start = FixedClock(p), end = FixedClock(p + 17);
-    if (start < 0 || end < 0) return std::nullopt;
-    return TimeRange{start, end};
+    const std::int64_t start = FixedClock(p), finish = FixedClock(p + 17);
+    if (start < 0 || finish < 0) return std::nullopt;
+    return TimeRange{start, finish};
 }
 
 // ParseTimeRange, with the fixed form tried first: after it may come only
 // spaces, tabs and what they lead.
 std::optional<TimeRange> ReadTimeRange(std::string_view line) {
     if (line.size() == 29 || (line.size() > 29 && (line[29] == ' ' || line[29] == '\t')))
-        if (const auto range = FixedTimeRange(line.data())) return range;
+        if (const auto range = FixedTimeRange(line.data(), line.data() + line.size())) return range;
     return ParseTimeRange(line);
 }
 
@@ -241,7 +282,7 @@ private:
             q = p;
         }
         if (end_ - q < 30 || !IsBreak(q[29])) return false;
-        const std::optional<TimeRange> range = FixedTimeRange(q);
+        const std::optional<TimeRange> range = FixedTimeRange(q, end_);
         if (!range) return false;
         const std::string_view rangeLine(q, 29);
         q = NextLine(q + 29, end_);
