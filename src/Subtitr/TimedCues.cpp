@@ -170,26 +170,8 @@ std::int64_t UnitsNearest(std::int64_t ms, UnitRate rate) {
 
 namespace {
 
-// Decimal text of a frame number (0 to INT_MAX), written at p; returns its
-// end. Two digits a step, inline: the stores take two numbers for every cue.
-char* PutDecimal(char* p, std::int64_t number) {
-    static constexpr char kPairs[] =
-        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-        "8081828384858687888990919293949596979899";
-    auto v = static_cast<std::uint32_t>(number);
-    const int digits = 1 + (v >= 10) + (v >= 100) + (v >= 1000) + (v >= 10000) + (v >= 100000) + (v >= 1000000) +
-                       (v >= 10000000) + (v >= 100000000) + (v >= 1000000000);
-    char* const end = p + digits;
-    char* q = end;
-    for (; v >= 100; v /= 100) {
-        q -= 2;
-        std::memcpy(q, kPairs + (v % 100) * 2, 2);
-    }
-    if (v >= 10) std::memcpy(q - 2, kPairs + v * 2, 2);
-    else q[-1] = static_cast<char>('0' + v);
-    return end;
-}
+// Decimal text of a non-negative number, written at p; returns its end.
+char* PutDecimal(char* p, std::int64_t v) { return std::to_chars(p, p + 20, v).ptr; }
 
 // UnitAtOrAfter for one rate and many times: the rate reduced once, and
 // while the product fits in 32 bits the division done as a multiplication
