@@ -121,7 +121,7 @@ LineScan ScanLine(const char* p, const char* const end) {
         if (~bits(_mm_or_si128(is(' '), is('\t'))) & line) kinds |= kShown;
         if (stops & inside) return {p + std::countr_zero(stops), kinds};
 #else
-        for (const char* const block = std::min(p + 16, end); p < block; ++p) {
+        for (const char* const block = p + std::min<std::ptrdiff_t>(end - p, 16); p < block; ++p) {
             const char c = *p;
             if (c == '\r' || c == '\n') return {p, kinds};
             kinds |= (c == '-' ? kDash : 0u) | (c == '<' || c == '{' || c == '&' ? kCode : 0u) |
