@@ -182,6 +182,20 @@ bool TakeEntity(std::string_view line, std::size_t& i, CueTextBuilder& text, con
     return false;
 }
 
+// Where the first "<", "{" or "&" from from on stands, or the line's size.
+std::size_t NextMarkup(std::string_view line, std::size_t from) {
+#if defined(__SSE2__)
+    for (; line.size() - from >= 16; from += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + from));
+        const auto is = [&](char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+        const unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(is('<'), is('{')), is('&'))));
+        if (hits) return from + std::countr_zero(hits);
+    }
+#endif
+    while (from < line.size() && line[from] != '<' && line[from] != '{' && line[from] != '&') ++from;
+    return from;
+}
+
 void PutLine(std::string_view line, Dialect dialect, Look& look, CueTextBuilder& text) {
     for (std::size_t i = 0; i < line.size();) {
         const char c = line[i];
@@ -196,8 +210,7 @@ void PutLine(std::string_view line, Dialect dialect, Look& look, CueTextBuilder&
         }
         if (c == '&' && dialect == Dialect::WebVtt && TakeEntity(line, i, text, look)) continue;
         // Up to the next byte that may open a tag or an escape, at once.
-        std::size_t run = i + 1;
-        while (run < line.size() && line[run] != '<' && line[run] != '{' && line[run] != '&') ++run;
+        const std::size_t run = NextMarkup(line, i + 1);
         text.Put(line.substr(i, run - i), look.italic, look.bold);
         i = run;
     }

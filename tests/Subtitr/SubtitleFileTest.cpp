@@ -270,6 +270,18 @@ TEST(SubtitleFile, EachRangeGivesTheSameCueReadAtOnceOrLineByLine) {
         }
 }
 
+// Tags, an ASS block and an "&" at every place a line's bytes may fall in
+// the reader's 16-byte steps come off (or double) where they stand.
+TEST(SubtitleFile, TagsComeOffWhereverTheyStandInALongLine) {
+    for (std::size_t n = 0; n <= 40; ++n) {
+        SCOPED_TRACE(n);
+        const std::string a(n, 'a'), b(20, 'b'), c(n, 'c'), d(17, 'd');
+        const std::string line = a + "<b>" + b + "</b>" + c + " & " + d + "{\\an8}e";
+        const std::vector<StoredCue> cues = Load("1\n00:00:01,000 --> 00:00:04,500\n" + line + "\n\n", {25, 1});
+        EXPECT_EQ(cues, (std::vector<StoredCue>{{"25", "113", a + b + c + " && " + d + "e"}}));
+    }
+}
+
 TEST(SubtitleFile, AHundredMegabyteFileLoadsWhole) {
     std::string text;
     text.reserve(101u << 20);
