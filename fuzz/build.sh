@@ -10,7 +10,8 @@ cxx=${CXX_FUZZ:-clang++}
 san="-fsanitize=address,undefined -fno-sanitize-recover=undefined"
 common=(-std=c++20 -O1 -g -fno-omit-frame-pointer -Wall -Wextra -I"$root/src" -I"$here")
 core=(common/Cp1251.cpp common/Decimal.cpp common/Errors.cpp common/LineList.cpp common/LineStore.cpp
-      common/TextFile.cpp Subtitr/CueParser.cpp)
+      common/TextFile.cpp Subtitr/CueParser.cpp Subtitr/TimedCues.cpp Subtitr/SubtitleFile.cpp
+      Subtitr/BlockReaders.cpp Subtitr/AssReader.cpp)
 objs=()
 for src in "${core[@]}"; do
   obj="$out/obj/$(echo "$src" | tr / _).o"

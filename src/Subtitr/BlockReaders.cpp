@@ -1,6 +1,13 @@
 // SubRip and WebVTT: blocks of a time range and the lines of text under it.
 #include <algorithm>
+#include <bit>
+#include <cstring>
+#include <initializer_list>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Subtitr/SubtitleFile.h"
 #include "Subtitr/TextLines.h"
@@ -22,6 +29,117 @@ std::optional<TimeRange> ParseTimeRange(std::string_view line) {
 }
 
 namespace {
+
+constexpr std::uint32_t Bits(std::initializer_list<int> at) {
+    std::uint32_t m = 0;
+    for (const int i : at) m |= std::uint32_t(1) << i;
+    return m;
+}
+
+// "HH:MM:SS,mmm --> HH:MM:SS,mmm", the range nearly every file writes, in
+// the 29 bytes at p, read at its fixed places. With 32 bytes to read before
+// end, all 29 are tested at once and each clock's pairs of digits are added
+// up in one word.
+std::optional<TimeRange> FixedTimeRange(const char* p, const char* end) {
+#if defined(__SSE2__)
+    if (std::endian::native == std::endian::little && end - p >= 32) {
+        static constexpr char kForm[33] = "00:00:00,000 --> 00:00:00,000   ";
+        constexpr std::uint32_t kDigits = Bits({0, 1, 3, 4, 6, 7, 9, 10, 11, 17, 18, 20, 21, 23, 24, 26, 27, 28});
+        constexpr std::uint32_t kMarks = Bits({2, 5, 12, 13, 14, 15, 16, 19, 22});
+        constexpr std::uint32_t kFractions = Bits({8, 25});  // "," or "."
+        std::uint32_t digits = 0, marks = 0, dots = 0;
+        for (int h = 0; h < 2; ++h) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * h));
+            const __m128i d = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+            const auto bits = [](__m128i m) { return static_cast<std::uint32_t>(_mm_movemask_epi8(m)); };
+            digits |= bits(_mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d)) << (16 * h);
+            marks |= bits(_mm_cmpeq_epi8(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kForm + 16 * h)))) << (16 * h);
+            dots |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('.'))) << (16 * h);
+        }
+        if ((digits & kDigits) != kDigits || (marks & kMarks) != kMarks || ((marks | dots) & kFractions) != kFractions)
+            return std::nullopt;
+        // Less "0", byte k of "HH:MM:SS" becomes 10 * digit k + digit k + 1:
+        // the hours at 0, the minutes at 3, the seconds at 6.
+        const auto clock = [&](int at) {
+            std::uint64_t w;
+            std::memcpy(&w, p + at, 8);
+            w -= 0x3030303030303030;
+            const std::uint64_t pairs = w * 10 + (w >> 8);
+            const auto pair = [&](int k) { return static_cast<std::int64_t>((pairs >> (8 * k)) & 0xFF); };
+            const auto digit = [&](int k) { return static_cast<std::int64_t>(p[at + k] - '0'); };
+            return ((pair(0) * 60 + pair(3)) * 60 + pair(6)) * 1000 + digit(9) * 100 + digit(10) * 10 + digit(11);
+        };
+        return TimeRange{clock(0), clock(17)};
+    }
+#endif
+    if (std::memcmp(p + 12, " --> ", 5) != 0) return std::nullopt;
+    const std::int64_t start = FixedClock(p), finish = FixedClock(p + 17);
+    if (start < 0 || finish < 0) return std::nullopt;
+    return TimeRange{start, finish};
+}
+
+// ParseTimeRange, with the fixed form tried first: after it may come only
+// spaces, tabs and what they lead.
+std::optional<TimeRange> ReadTimeRange(std::string_view line) {
+    if (line.size() == 29 || (line.size() > 29 && (line[29] == ' ' || line[29] == '\t')))
+        if (const auto range = FixedTimeRange(line.data(), line.data() + line.size())) return range;
+    return ParseTimeRange(line);
+}
+
+// The kinds of byte a line holds, found with its end.
+enum LineKinds : unsigned {
+    kDash = 1,   // "-", as the arrow of a time range begins
+    kCode = 2,   // "<", "{" or "&", that may open a tag, a code or an escape
+    kShown = 4,  // anything but a space or a tab
+};
+struct LineScan {
+    const char* stop;  // the CR or LF that ends the line, or the end of the text
+    unsigned kinds;
+};
+
+// 16 bytes at a time, each looked at once.
+LineScan ScanLine(const char* p, const char* const end) {
+    unsigned kinds = 0;
+    for (; p < end; p += 16) {
+#if defined(__SSE2__)
+        const std::ptrdiff_t left = end - p;
+        __m128i v;
+        if (left >= 16) {
+            v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        } else {
+            alignas(16) char tail[16] = {};
+            std::memcpy(tail, p, static_cast<std::size_t>(left));
+            v = _mm_load_si128(reinterpret_cast<const __m128i*>(tail));
+        }
+        const auto is = [&](char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+        const auto bits = [](__m128i m) { return static_cast<unsigned>(_mm_movemask_epi8(m)); };
+        const unsigned stops = bits(_mm_or_si128(is('\r'), is('\n')));
+        const unsigned inside = left >= 16 ? 0xFFFF : (1u << left) - 1;
+        const unsigned line = (stops ? (stops & (0 - stops)) - 1 : 0xFFFF) & inside;
+        if (bits(is('-')) & line) kinds |= kDash;
+        if (bits(_mm_or_si128(_mm_or_si128(is('<'), is('{')), is('&'))) & line) kinds |= kCode;
+        if (~bits(_mm_or_si128(is(' '), is('\t'))) & line) kinds |= kShown;
+        if (stops & inside) return {p + std::countr_zero(stops), kinds};
+#else
+        for (const char* const block = p + std::min<std::ptrdiff_t>(end - p, 16); p < block; ++p) {
+            const char c = *p;
+            if (c == '\r' || c == '\n') return {p, kinds};
+            kinds |= (c == '-' ? kDash : 0u) | (c == '<' || c == '{' || c == '&' ? kCode : 0u) |
+                     (c == ' ' || c == '\t' ? 0u : kShown);
+        }
+        p -= 16;
+#endif
+    }
+    return {end, kinds};
+}
+
+// Where the line after the one ended at stop begins: one CR, then one LF, skipped.
+const char* NextLine(const char* stop, const char* const end) {
+    if (stop == end) return end;
+    return *stop == '\r' && stop + 1 < end && stop[1] == '\n' ? stop + 2 : stop + 1;
+}
+
+bool IsBreak(char c) { return c == '\r' || c == '\n'; }
 
 enum class Dialect { SubRip, WebVtt };
 
@@ -64,6 +182,20 @@ bool TakeEntity(std::string_view line, std::size_t& i, CueTextBuilder& text, con
     return false;
 }
 
+// Where the first "<", "{" or "&" from from on stands, or the line's size.
+std::size_t NextMarkup(std::string_view line, std::size_t from) {
+#if defined(__SSE2__)
+    for (; line.size() - from >= 16; from += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + from));
+        const auto is = [&](char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+        const unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(is('<'), is('{')), is('&'))));
+        if (hits) return from + std::countr_zero(hits);
+    }
+#endif
+    while (from < line.size() && line[from] != '<' && line[from] != '{' && line[from] != '&') ++from;
+    return from;
+}
+
 void PutLine(std::string_view line, Dialect dialect, Look& look, CueTextBuilder& text) {
     for (std::size_t i = 0; i < line.size();) {
         const char c = line[i];
@@ -78,8 +210,7 @@ void PutLine(std::string_view line, Dialect dialect, Look& look, CueTextBuilder&
         }
         if (c == '&' && dialect == Dialect::WebVtt && TakeEntity(line, i, text, look)) continue;
         // Up to the next byte that may open a tag or an escape, at once.
-        std::size_t run = i + 1;
-        while (run < line.size() && line[run] != '<' && line[run] != '{' && line[run] != '&') ++run;
+        const std::size_t run = NextMarkup(line, i + 1);
         text.Put(line.substr(i, run - i), look.italic, look.bold);
         i = run;
     }
@@ -99,48 +230,128 @@ struct RawLines {
     const LineStore::Source& source;
 };
 
-TimedCues ReadBlocks(std::string_view text, Dialect dialect, RawLines* raw = nullptr) {
-    TimedCues cues;
-    ReserveFor(cues, text);
-    CueTextBuilder builder(cues);
-    std::vector<std::string_view> lines;
-    std::optional<TimeRange> cue;  // the block being read
-    const auto finish = [&] {
-        if (!cue) return;
-        if (std::all_of(lines.begin(), lines.end(), IsPlainLine)) {
-            builder.FinishPlain(lines.data(), lines.size(), cue->Start, cue->End);
-            lines.clear();
-            cue.reset();
-            return;
-        }
-        Look look;  // a SubRip <i> may run over several lines of its cue
-        for (std::size_t k = 0; k < lines.size(); ++k) {
-            if (k) builder.Break();
-            PutLine(lines[k], dialect, look, builder);
-        }
-        builder.Finish(cue->Start, cue->End);
-        lines.clear();
-        cue.reset();
-    };
-    TextLines all(text);
-    for (std::string_view line; all.Next(line);) {
-        if (raw) raw->add.Add(raw->source, ClipLineListEntry(line));
-        if (line.find("-->") != std::string_view::npos) {
-            const std::optional<TimeRange> range = ParseTimeRange(line);
-            // Without a blank line before it, the counter of this block closed the last one's text.
-            if (range && cue && !lines.empty() && AllDigits(lines.back())) lines.pop_back();
-            finish();
-            cue = range;  // a range that does not parse loses its block only
-            continue;
-        }
-        if (TrimSpaces(line).empty()) {
-            finish();
-            continue;
-        }
-        if (cue) lines.push_back(line);
+// Line by line: a time range opens a block, the lines under it are its
+// text, and a blank line or the next range closes it. Between blocks, where
+// most files are all of the usual form, a whole block is read at once.
+class BlockReader {
+public:
+    BlockReader(std::string_view text, Dialect dialect, RawLines* raw)
+        : end_(text.data() + text.size()), dialect_(dialect), raw_(raw), builder_(cues_) {
+        ReserveFor(cues_, text);
     }
-    finish();
-    return cues;
+
+    TimedCues Read(const char* p) {
+        while (p < end_) {
+            if (!cue_ && TakeUsualBlock(p)) continue;
+            const LineScan scan = ScanLine(p, end_);
+            Line(std::string_view(p, scan.stop - p), scan.kinds);
+            p = NextLine(scan.stop, end_);
+        }
+        Finish();
+        return std::move(cues_);
+    }
+
+private:
+    void AddRaw(std::string_view line) {
+        if (raw_) raw_->add.Add(raw_->source, line.size() > kMaxLineListEntry ? ClipLineListEntry(line) : line);
+    }
+
+    void Line(std::string_view line, unsigned kinds) {
+        AddRaw(line);
+        if ((kinds & kDash) && line.find("-->") != std::string_view::npos) {
+            const std::optional<TimeRange> range = ReadTimeRange(line);
+            // Without a blank line before it, the counter of this block closed the last one's text.
+            if (range && cue_ && !lines_.empty() && AllDigits(lines_.back())) {
+                lines_.pop_back();
+                plain_ = std::all_of(lines_.begin(), lines_.end(), IsPlainLine);
+            }
+            Finish();
+            cue_ = range;  // a range that does not parse loses its block only
+        } else if (!(kinds & kShown)) {
+            Finish();
+        } else if (cue_) {
+            TakeText(line, kinds);
+        }
+    }
+
+    // As IsPlainLine, from the kinds: the line is not blank.
+    void TakeText(std::string_view line, unsigned kinds) {
+        lines_.push_back(line);
+        plain_ = plain_ && !(kinds & kCode) && line.front() != ' ' && line.back() != ' ';
+    }
+
+    // A counter (or none), the fixed time range, lines of text that start
+    // with something shown and hold no arrow, and an empty line: what Line
+    // would make of them, done at once, and p moved past them. Anything else
+    // is left to Line.
+    bool TakeUsualBlock(const char*& p) {
+        const char* q = p;
+        while (q < end_ && IsDigit(*q)) ++q;
+        std::string_view counter;
+        if (q > p && q < end_ && IsBreak(*q)) {
+            counter = std::string_view(p, q - p);
+            q = NextLine(q, end_);
+        } else {
+            q = p;
+        }
+        if (end_ - q < 30 || !IsBreak(q[29])) return false;
+        const std::optional<TimeRange> range = FixedTimeRange(q, end_);
+        if (!range) return false;
+        const std::string_view rangeLine(q, 29);
+        q = NextLine(q + 29, end_);
+        for (;;) {
+            if (q == end_ || *q == ' ' || *q == '\t') break;  // the end, or a line that may be blank
+            if (IsBreak(*q)) {
+                // The empty line that closes the block.
+                if (!counter.empty()) AddRaw(counter);
+                AddRaw(rangeLine);
+                for (const std::string_view line : lines_) AddRaw(line);
+                AddRaw(std::string_view(q, 0));
+                cue_ = range;
+                Finish();
+                p = NextLine(q, end_);
+                return true;
+            }
+            const LineScan scan = ScanLine(q, end_);
+            const std::string_view line(q, scan.stop - q);
+            if (scan.stop == end_ || ((scan.kinds & kDash) && line.find("-->") != std::string_view::npos)) break;
+            TakeText(line, scan.kinds);
+            q = NextLine(scan.stop, end_);
+        }
+        lines_.clear();
+        plain_ = true;
+        return false;
+    }
+
+    void Finish() {
+        if (!cue_) return;
+        if (plain_) {
+            builder_.FinishPlain(lines_.data(), lines_.size(), cue_->Start, cue_->End);
+        } else {
+            Look look;  // a SubRip <i> may run over several lines of its cue
+            for (std::size_t k = 0; k < lines_.size(); ++k) {
+                if (k) builder_.Break();
+                PutLine(lines_[k], dialect_, look, builder_);
+            }
+            builder_.Finish(cue_->Start, cue_->End);
+        }
+        lines_.clear();
+        cue_.reset();
+        plain_ = true;
+    }
+
+    const char* const end_;
+    const Dialect dialect_;
+    RawLines* const raw_;
+    TimedCues cues_;
+    CueTextBuilder builder_;
+    std::vector<std::string_view> lines_;  // the text of the block being read
+    std::optional<TimeRange> cue_;         // its range
+    bool plain_ = true;                    // no line of it needs changing (IsPlainLine)
+};
+
+TimedCues ReadBlocks(std::string_view text, Dialect dialect, RawLines* raw = nullptr) {
+    return BlockReader(text, dialect, raw).Read(text.data());
 }
 
 }  // namespace

@@ -67,8 +67,10 @@ SubtitleLoad LoadSubtitleBytes(const SharedBytes& file) {
         load.Stores = LoadCueStores(text);
         return load;
     }
-    const SharedBytes utf8 = IsValidUtf8(upToNul) ? text : SharedBytes::Adopt(Cp1251ToUtf8(upToNul));
-    const std::string_view body = utf8.bytes.substr(0, utf8.bytes.find('\0'));
+    const bool utf8Already = IsValidUtf8(upToNul);
+    const SharedBytes utf8 = utf8Already ? text : SharedBytes::Adopt(Cp1251ToUtf8(upToNul));
+    // Made from the bytes before the NUL, a converted text holds none.
+    const std::string_view body = utf8Already ? upToNul : utf8.bytes;
     if (load.Format == SubtitleFormat::Ass) {
         load.Stores.Lines = SplitLineStore(utf8);
         load.Timed = ReadAss(body);

@@ -78,19 +78,40 @@ inline std::string_view TrimSpaces(std::string_view s) {
 
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// The 12 bytes at p as "HH:MM:SS,mmm" (or "HH:MM:SS.mmm"), in ms; -1 when
+// they are not of that form. The digits are tested eight and four at a time:
+// a byte is a digit when its high half is 3, before and after adding 6.
+inline std::int64_t FixedClock(const char* p) {
+    std::uint64_t hms;
+    std::uint32_t fraction;
+    std::memcpy(&hms, p, 8);
+    std::memcpy(&fraction, p + 8, 4);
+    if constexpr (std::endian::native != std::endian::little) {
+        hms = __builtin_bswap64(hms);
+        fraction = __builtin_bswap32(fraction);
+    }
+    constexpr std::uint64_t kColons = 0x0000FF0000FF0000;  // bytes 2 and 5
+    const std::uint32_t mark = fraction & 0xFF;
+    if ((hms & kColons) != 0x00003A00003A0000 || (mark != ',' && mark != '.')) return -1;
+    const std::uint64_t digits = (hms & ~kColons) | 0x0000300000300000;  // the colons as "0"
+    const std::uint32_t ms = (fraction & 0xFFFFFF00) | 0x30;                // the mark as "0"
+    if (((digits & 0xF0F0F0F0F0F0F0F0) | (((digits + 0x0606060606060606) & 0xF0F0F0F0F0F0F0F0) >> 4)) !=
+            0x3333333333333333 ||
+        ((ms & 0xF0F0F0F0) | (((ms + 0x06060606) & 0xF0F0F0F0) >> 4)) != 0x33333333)
+        return -1;
+    const auto d = [](std::uint64_t word, int k) { return static_cast<std::int64_t>((word >> (8 * k)) & 0xF); };
+    return (((d(hms, 0) * 10 + d(hms, 1)) * 60 + d(hms, 3) * 10 + d(hms, 4)) * 60 + d(hms, 6) * 10 + d(hms, 7)) *
+               1000 +
+           d(fraction, 1) * 100 + d(fraction, 2) * 10 + d(fraction, 3);
+}
+
 // A clock time at the front of s, "H:MM:SS.fff" or "MM:SS,fff" (the fraction
 // of any length, hours of any), in ms; s is left after it.
 inline std::optional<std::int64_t> TakeClock(std::string_view& s) {
     // The common "HH:MM:SS,mmm" at once; anything else by the general rule below.
-    if (s.size() >= 12 && s[2] == ':' && s[5] == ':' && (s[8] == ',' || s[8] == '.') &&
-        (s.size() == 12 || !IsDigit(s[12]))) {
-        static constexpr int kDigits[] = {0, 1, 3, 4, 6, 7, 9, 10, 11};
-        bool digits = true;
-        for (const int k : kDigits) digits = digits && IsDigit(s[k]);
-        if (digits) {
-            const auto d = [&](int k) { return static_cast<std::int64_t>(s[k] - '0'); };
-            const std::int64_t ms = (((d(0) * 10 + d(1)) * 60 + d(3) * 10 + d(4)) * 60 + d(6) * 10 + d(7)) * 1000 +
-                                    d(9) * 100 + d(10) * 10 + d(11);
+    if (s.size() >= 12 && (s.size() == 12 || !IsDigit(s[12]))) {
+        const std::int64_t ms = FixedClock(s.data());
+        if (ms >= 0) {
             s.remove_prefix(12);
             return ms;
         }

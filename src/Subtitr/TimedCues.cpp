@@ -226,7 +226,8 @@ void FillTimedStores(CueStores& stores, const TimedCues& cues, UnitRate rate) {
         char* const endAt = write;
         write = PutDecimal(write, end);
         addEnd.Add(endSource, std::string_view(endAt, write - endAt));
-        addText.Add(textSource, ClipLineListEntry(cues.Text(c)));
+        const std::string_view text = cues.Text(c);
+        addText.Add(textSource, text.size() > kMaxLineListEntry ? ClipLineListEntry(text) : text);
     }
 }
 

@@ -198,6 +198,90 @@ TEST(SubtitleFile, DamagedFilesKeepEveryCueThatParses) {
     }
 }
 
+// A block of the usual form is read at once, and its range at fixed places;
+// anything else goes line by line and through the general clock rule. Each
+// range below is put in layouts that take either way, and each must give
+// the same cue, or none, with the raw lines as the line-list rule gives them.
+TEST(SubtitleFile, EachRangeGivesTheSameCueReadAtOnceOrLineByLine) {
+    const struct {
+        const char* range;
+        std::vector<std::string> frames;  // at 25 fps; none when the range does not parse
+    } ranges[] = {
+        {"00:00:01,000 --> 00:00:04,500", {"25", "113"}},
+        {"00:00:01.000 --> 00:00:04.500", {"25", "113"}},
+        {"09:59:59,999 --> 10:00:00,000", {"900000", "900000"}},  // shorter than a frame: left out below
+        {"09:19:29,939 --> 19:09:09,909", {"839249", "1723748"}},
+        {"99:59:59,960 --> 99:59:59,999", {"8999999", "9000000"}},
+        {"00:00:01,000 --> 00:00:04,500 X1:100 X2:200 Y1:10 Y2:20", {"25", "113"}},
+        {"00:00:01,000 --> 00:00:04,500\t", {"25", "113"}},
+        {"0:00:01,000 --> 0:00:04,500", {"25", "113"}},
+        {"00:00:01,000-->00:00:04,500", {"25", "113"}},
+        {"00:00:01,000  -->  00:00:04,500", {"25", "113"}},
+        {"00:01,000 --> 00:04,500", {"25", "113"}},
+        {"00:00:01,000 --> 00:00:04,5000", {"25", "113"}},
+        {"00:00:01,000 --> 00:00:04,50", {"25", "113"}},
+        {"000:00:01,000 --> 000:00:04,500", {"25", "113"}},
+        {"00:00:0/,000 --> 00:00:04,500", {}},
+        {"00:00:01,000 --> 00:00:0;,500", {}},
+        {"00:00:01,000 --> 00:00:04,50?", {}},
+        {"00:00:01,000 --> 00:00:04,5:0", {}},
+        {"00:00:01;000 --> 00:00:04,500", {}},
+        {"00:00:01,000 --> 00:00:04,500x", {}},
+        {"00:0\xC0:01,000 --> 00:00:04,500", {}},
+        {"00:00:01,000 --> 00:00:04,5\xFF" "0", {}},
+        {"00:00:01,000 ---> 00:00:04,500", {}},
+    };
+    const struct {
+        const char* name;
+        std::string (*file)(const std::string& range);
+    } layouts[] = {
+        {"usual", [](const std::string& r) { return "1\n" + r + "\nText\n\n2\n00:01:00,000 --> 00:01:01,000\nLast\n"; }},
+        {"usual, CR LF", [](const std::string& r) { return WithCrLf("1\n" + r + "\nText\n\n2\n00:01:00,000 --> 00:01:01,000\nLast\n"); }},
+        {"no counter, two lines", [](const std::string& r) { return r + "\nText\nText\n\n2\n00:01:00,000 --> 00:01:01,000\nLast\n"; }},
+        {"a text line with a space first",
+         [](const std::string& r) { return "1\n" + r + "\n Text \n\n2\n00:01:00,000 --> 00:01:01,000\nLast\n"; }},
+        {"a blank line of spaces, then a stray line",
+         [](const std::string& r) { return "1\n" + r + "\nText\n \t\nStray\n\n2\n00:01:00,000 --> 00:01:01,000\nLast\n"; }},
+        {"the last block, no break at the end", [](const std::string& r) { return "0\n00:00:00,000 --> 00:00:00,500\nFirst\n\n1\n" + r + "\nText"; }},
+        {"after a block without its blank line",
+         [](const std::string& r) { return "0\n00:00:00,000 --> 00:00:00,500\nFirst\n1\n" + r + "\nText\n\n"; }},
+    };
+    for (const auto& range : ranges)
+        for (const auto& layout : layouts) {
+            const std::string file = layout.file(range.range);
+            SCOPED_TRACE(std::string(layout.name) + ": " + range.range);
+            const orvo::SubtitleLoad load = orvo::LoadSubtitleBytes(orvo::SharedBytes::Adopt(file));
+            ASSERT_TRUE(load.Timed);
+            EXPECT_EQ(load.Stores.Lines.ToStrings(), orvo::SplitLineList(orvo::AsUtf8(file)));
+            orvo::CueStores stores = load.Stores;
+            orvo::FillTimedStores(stores, *load.Timed, {25, 1});
+            std::vector<StoredCue> cues = Stored(stores);
+            // The block before or after the range's, as the layout has it;
+            // without a blank line, the counter is the text's when no range follows.
+            const bool parses = !range.frames.empty();
+            const StoredCue before{"0", "13", parses || !std::string(layout.name).starts_with("after") ? "First" : "First\n1"},
+                after{"1500", "1525", "Last"};
+            EXPECT_EQ(std::erase(cues, before) + std::erase(cues, after), 1u);
+            std::vector<StoredCue> want;
+            const std::string text = std::string(layout.name).starts_with("no counter") ? "Text\nText" : "Text";
+            if (parses && range.frames[0] != range.frames[1])
+                want.push_back({range.frames[0], range.frames[1], text});
+            EXPECT_EQ(cues, want);
+        }
+}
+
+// Tags, an ASS block and an "&" at every place a line's bytes may fall in
+// the reader's 16-byte steps come off (or double) where they stand.
+TEST(SubtitleFile, TagsComeOffWhereverTheyStandInALongLine) {
+    for (std::size_t n = 0; n <= 40; ++n) {
+        SCOPED_TRACE(n);
+        const std::string a(n, 'a'), b(20, 'b'), c(n, 'c'), d(17, 'd');
+        const std::string line = a + "<b>" + b + "</b>" + c + " & " + d + "{\\an8}e";
+        const std::vector<StoredCue> cues = Load("1\n00:00:01,000 --> 00:00:04,500\n" + line + "\n\n", {25, 1});
+        EXPECT_EQ(cues, (std::vector<StoredCue>{{"25", "113", a + b + c + " && " + d + "e"}}));
+    }
+}
+
 TEST(SubtitleFile, AHundredMegabyteFileLoadsWhole) {
     std::string text;
     text.reserve(101u << 20);
