@@ -55,8 +55,8 @@ Dialogue: 0,0:00:03.00,0:00:04.60,Default,,0,0,0,,{\b1}Noch eine{\b0}
 CUES
 
 # A picture with detail all over, so that anything drawn on it shows.
-picture=(-f lavfi -i "testsrc2=s=320x240:r=25:d=6,format=yuv420p")
-sound() { echo "sine=f=$1:sample_rate=44100:d=5.9"; }
+picture=(-f lavfi -i "testsrc2=s=320x240:r=25:d=20,format=yuv420p")
+sound() { echo "sine=f=$1:sample_rate=44100:d=19.9"; }
 sounds=(-f lavfi -i "$(sound 440)" -f lavfi -i "$(sound 880)")
 soundTags=(-metadata:s:a:0 language=rus -metadata:s:a:0 title=Русский
            -metadata:s:a:1 language=eng -metadata:s:a:1 title=English)

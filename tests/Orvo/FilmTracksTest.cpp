@@ -1,0 +1,240 @@
+// The film's own tracks as a user meets them: the subtitle window showing a
+// text track's cues as it shows the same cues from a file, the picture left
+// as the engine decodes it, tracks chosen from the menu with the pointer and
+// by keys, the tone of the sound track heard on the sink, and films whose
+// tracks are bad.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QMenu>
+
+#include <string>
+#include <vector>
+
+#include "Display/Display.h"
+#include "Orvo/CueTiming.h"
+#include "Orvo/Orvo.h"
+#include "SubScreen/SubScreen.h"
+#include "Subtitr/Subtitr.h"
+#include "support/AppHarness.h"
+#include "support/CommandMenu.h"
+#include "support/Screen.h"
+#include "support/SoundServer.h"
+#include "support/SurfacePicture.h"
+#include "support/XKeys.h"
+#include "support/XPointer.h"
+
+using namespace orvo::test;
+
+namespace {
+
+SoundServer* g_server = nullptr;
+
+orvo::MediaDevice* Device() { return Form1->MediaPlayer1; }
+std::string Film(const std::string& name) { return std::string(ORVO_TRACKS_DIR) + "/" + name; }
+
+void OpenAndPlay(const std::string& path) {
+    OpenFile(path);
+    ASSERT_TRUE(Errors().empty()) << Errors().front().Text;
+    Form1->SpeedButton2Click(nullptr);
+    ASSERT_TRUE(WaitExposed(Form2));
+    ASSERT_TRUE(WaitUntil([] { return Device()->Position() > 0; }));
+}
+
+// Paused on the frame, as the keys leave a paused film: the cue due there
+// looked for again and shown.
+void StandPausedAt(int frame) {
+    if (Device()->Mode() == orvo::MediaMode::Playing) Form1->SpeedButton3Click(nullptr);
+    ASSERT_EQ(Device()->Mode(), orvo::MediaMode::Paused);
+    ASSERT_TRUE(Device()->SeekPaused(frame));
+    if (const auto cue = ResyncCueIndex(frame)) CueIndex = *cue;
+    Form1->Timer1Timer(nullptr);
+}
+
+// What the screen shows of a window once the same twice over.
+QImage Settled(const std::function<QImage()>& grab) {
+    QImage now, before;
+    EXPECT_TRUE(WaitUntil([&] {
+        before = now;
+        now = grab();
+        return !now.isNull() && now == before;
+    }));
+    return now;
+}
+
+QImage SubtitleWindowShown() { return Settled([] { return ScreenArea(Form6->frameGeometry()); }); }
+QImage PictureShown() { return Settled([] { return ScreenOverSurface(Device()->Surface()); }); }
+
+// Frames inside each cue of cues/first.srt at 25 frames a second.
+const int kInsideCues[] = {37, 75, 112};
+const char* const kCueTexts[] = {"Первая реплика", "Вторая && строка\nи ещё одна", "Третья"};
+
+struct Seen {
+    std::vector<QImage> window, picture;
+    std::vector<QRect> place;
+};
+
+Seen SeeEachCue(bool fromTrack) {
+    Seen seen;
+    for (std::size_t i = 0; i < std::size(kInsideCues); ++i) {
+        StandPausedAt(kInsideCues[i]);
+        EXPECT_TRUE(WaitUntil([&] { return Form6->Label1->Caption() == kCueTexts[i]; }))
+            << (fromTrack ? "track" : "file") << " cue " << i << ": " << Form6->Label1->Caption();
+        seen.window.push_back(SubtitleWindowShown());
+        seen.picture.push_back(PictureShown());
+        seen.place.push_back(Form6->frameGeometry());
+    }
+    return seen;
+}
+
+std::vector<std::string> Captions(orvo::forms::MenuItem* menu, int from) {
+    std::vector<std::string> out;
+    for (int i = from; i < menu->Count(); ++i) out.push_back(menu->Items(i)->Caption());
+    return out;
+}
+
+int CheckedAt(orvo::forms::MenuItem* menu, int from) {
+    for (int i = from; i < menu->Count(); ++i)
+        if (menu->Items(i)->Checked()) return i - from;
+    return -1;
+}
+
+// Under "Субтитры", after its own three items and a separator.
+constexpr int kFirstTrackItem = 4;
+
+TEST(FilmTracks, TheFlaggedTrackShowsAsTheSameCuesFromAFileAndTheEngineDrawsNone) {
+    OpenAndPlay(Film("tracks.mkv"));
+    EXPECT_EQ(Captions(Form2->N15, 3),
+              (std::vector<std::string>{"-", "Нет", "Дорожка 1", "Дорожка 2: Deutsch (deu)"}));
+    EXPECT_EQ(CheckedAt(Form2->N15, kFirstTrackItem), 1);
+    EXPECT_EQ(Form5->Source(), TForm5::CueSource::TextTrack);
+    ASSERT_TRUE(Form5->SubtitlesOn);
+    const Seen track = SeeEachCue(true);
+
+    Form5->LoadSubtitleFile(Film("cues/first.srt"));
+    Form5->Button1Click(nullptr);
+    EXPECT_EQ(Device()->SubtitleInUse(), std::nullopt);
+    EXPECT_EQ(CheckedAt(Form2->N15, kFirstTrackItem), 0) << "the file's cues took the track's place";
+    const Seen file = SeeEachCue(false);
+    for (std::size_t i = 0; i < std::size(kInsideCues); ++i) {
+        EXPECT_EQ(track.place[i], file.place[i]) << "cue " << i;
+        EXPECT_TRUE(track.window[i] == file.window[i]) << "cue " << i;
+        // With no track the engine has nothing to draw: the reference picture.
+        EXPECT_TRUE(track.picture[i] == file.picture[i]) << "cue " << i << ": the engine drew on the picture";
+    }
+}
+
+TEST(FilmTracks, TracksChosenFromTheMenuAndByV) {
+    OpenAndPlay(Film("tracks.mkv"));
+    ChooseFromMenu(Form2->N15, Form2->N15->Items(kFirstTrackItem + 2));
+    EXPECT_EQ(Device()->SubtitleInUse(), 2);
+    EXPECT_EQ(CheckedAt(Form2->N15, kFirstTrackItem), 2);
+    StandPausedAt(45);
+    EXPECT_TRUE(WaitUntil([] { return Form6->Label1->Caption() == "Zweite Spur"; })) << Form6->Label1->Caption();
+    EXPECT_TRUE(Form6->Visible());
+
+    ChooseFromMenu(Form2->N15, Form2->N15->Items(kFirstTrackItem));
+    EXPECT_EQ(Device()->SubtitleInUse(), std::nullopt);
+    EXPECT_FALSE(Form5->SubtitlesOn);
+    EXPECT_FALSE(Form6->Visible());
+    EXPECT_EQ(CheckedAt(Form2->N15, kFirstTrackItem), 0);
+
+    // Paused at frame 45, inside the ASS cue and past the first SubRip one.
+    const struct {
+        std::optional<int> track;
+        const char* caption;
+    } steps[] = {{1, "Первая реплика"}, {2, "Zweite Spur"}, {std::nullopt, nullptr}, {1, "Первая реплика"}};
+    StandPausedAt(37);
+    for (const auto& step : steps) {
+        ASSERT_TRUE(XKeysIn(Form2, "v"));
+        EXPECT_TRUE(WaitUntil([&] { return Device()->SubtitleInUse() == step.track; }));
+        EXPECT_EQ(CheckedAt(Form2->N15, kFirstTrackItem), step.track.value_or(0));
+        if (step.caption) {
+            StandPausedAt(step.track == 2 ? 45 : 37);
+            EXPECT_TRUE(WaitUntil([&] { return Form6->Label1->Caption() == step.caption; }))
+                << Form6->Label1->Caption();
+        } else {
+            EXPECT_FALSE(Form6->Visible());
+        }
+    }
+}
+
+bool Hearing(int hz) {
+    return WaitUntil([hz] { return std::abs(ToneHz(g_server->Listen(250), SoundServer::kListenRate) - hz) <= 30; });
+}
+
+TEST(FilmTracks, TheSecondSoundTrackFromTheMenuAndByBAtTheSamePlace) {
+    OpenAndPlay(Film("tracks.mkv"));
+    EXPECT_TRUE(Form2->N19->Enabled());
+    EXPECT_EQ(Captions(Form2->N19, 0),
+              (std::vector<std::string>{"1: Русский (rus, vorbis, моно)", "2: English (eng, vorbis, моно)"}));
+    EXPECT_EQ(CheckedAt(Form2->N19, 0), 0);
+    ASSERT_TRUE(Hearing(440));
+    const int before = Device()->Position();
+    ChooseFromMenu(Form2->N19, Form2->N19->Items(1));
+    EXPECT_EQ(CheckedAt(Form2->N19, 0), 1);
+    EXPECT_TRUE(Hearing(880));
+    EXPECT_GE(Device()->Position(), before) << "the switch went back";
+    EXPECT_EQ(Device()->Mode(), orvo::MediaMode::Playing);
+
+    Form1->SpeedButton3Click(nullptr);
+    const int paused = Device()->Position();
+    ASSERT_TRUE(XKeysIn(Form2, "b"));
+    EXPECT_TRUE(WaitUntil([] { return Device()->SoundInUse() == 1; }));
+    EXPECT_EQ(CheckedAt(Form2->N19, 0), 0);
+    EXPECT_TRUE(Device()->EnginePaused());
+    EXPECT_EQ(Device()->Position(), paused);
+    EXPECT_TRUE(Hearing(0)) << "paused, it stays silent";
+    Form1->SpeedButton3Click(nullptr);
+    EXPECT_TRUE(Hearing(440));
+}
+
+TEST(FilmTracks, TheMenuFollowsEachOpen) {
+    OpenAndPlay(Film("noflags.mkv"));
+    EXPECT_EQ(Device()->SubtitleInUse(), std::nullopt) << "no flag, no track";
+    EXPECT_EQ(CheckedAt(Form2->N15, kFirstTrackItem), 0);
+    EXPECT_EQ(Form2->N15->Count(), kFirstTrackItem + 3);
+
+    OpenAndPlay(Clip("clip320.avi"));
+    EXPECT_EQ(Captions(Form2->N15, 0), (std::vector<std::string>{"Установка", "-", "Спрятать/Показать"}));
+    EXPECT_FALSE(Form2->N19->Enabled());
+
+    OpenAndPlay(Film("tracks.mp4"));
+    EXPECT_EQ(Captions(Form2->N15, 3), (std::vector<std::string>{"-", "Нет", "Дорожка 1"}));
+    EXPECT_EQ(CheckedAt(Form2->N15, kFirstTrackItem), 1);
+    StandPausedAt(37);
+    EXPECT_TRUE(WaitUntil([] { return Form6->Label1->Caption() == "Первая реплика"; })) << Form6->Label1->Caption();
+    EXPECT_FALSE(Form2->N19->Enabled()) << "one sound track";
+}
+
+TEST(FilmTracks, BadTracksLeaveTheMenuUsableAndTheFilmPlaying) {
+    const struct {
+        const char* film;
+        int subtitles;
+    } cases[] = {{"bad/many.mkv", 100}, {"bad/longtitle.mkv", 1}, {"bad/undecodable.mp4", 0}, {"bad/chained.ogg", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.film);
+        OpenFile(Film(c.film));
+        ASSERT_TRUE(Errors().empty()) << Errors().front().Text;
+        Form1->SpeedButton2Click(nullptr);
+        EXPECT_EQ(int(orvo::TracksOf(Device()->Tracks(), orvo::TrackKind::Subtitle).size()), c.subtitles);
+        for (const std::string& caption : Captions(Form2->N15, 0)) {
+            EXPECT_EQ(caption.find_first_of("\r\n\t\x01\x1b"), std::string::npos) << caption;
+            EXPECT_LE(QString::fromStdString(caption).size(), 80) << caption;
+        }
+        if (c.subtitles > 0) {
+            ChooseFromMenu(Form2->N15, Form2->N15->Items(Form2->N15->Count() - 1));
+            EXPECT_EQ(CheckedAt(Form2->N15, kFirstTrackItem), c.subtitles);
+        }
+        const int at = Device()->Position();
+        EXPECT_TRUE(WaitUntil([at] { return Device()->Position() > at + 10; })) << "the film stopped";
+        EXPECT_TRUE(Errors().empty());
+    }
+    // The chained Ogg's second part brought a second sound track.
+    EXPECT_TRUE(WaitUntil([] { return orvo::TracksOf(Device()->Tracks(), orvo::TrackKind::Sound).size() >= 2; }));
+    EXPECT_TRUE(WaitUntil([] { return Form2->N19->Enabled(); }));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return RunTestsWithSound(argc, argv, g_server); }
