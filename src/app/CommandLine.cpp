@@ -40,7 +40,9 @@ std::string HelpText(const std::string& program) {
            "  ] [          faster or slower: 0.5, 0.75, 1, 1.25, 1.5 or 2 times, the pitch kept\n"
            "  Backspace    normal speed\n"
            "  S            save the frame shown as PNG into the Pictures folder (else home)\n"
-           "  Z, X         subtitles 0.1 seconds earlier or later\n";
+           "  Z, X         subtitles 0.1 seconds earlier or later\n"
+           "  V            the film's next subtitle track, then none\n"
+           "  B            the film's next sound track\n";
 }
 
 std::string VersionText() { return "Orvo Player " ORVO_VERSION "\n"; }

@@ -80,8 +80,14 @@ Seen SeeEachCue(bool fromTrack) {
         StandPausedAt(kInsideCues[i]);
         EXPECT_TRUE(WaitUntil([&] { return Form6->Label1->Caption() == kCueTexts[i]; }))
             << (fromTrack ? "track" : "file") << " cue " << i << ": " << Form6->Label1->Caption();
-        seen.window.push_back(SubtitleWindowShown());
+        // The window lies over the picture's bottom, where the engine would
+        // draw a cue: out of the way while the picture is read.
+        Form6->Hide();
         seen.picture.push_back(PictureShown());
+        Form6->Show();
+        Form6->BringToFront();
+        EXPECT_TRUE(WaitExposed(Form6));
+        seen.window.push_back(SubtitleWindowShown());
         seen.place.push_back(Form6->frameGeometry());
     }
     return seen;
