@@ -2,12 +2,13 @@
 # Encodes the films with tracks of their own into OUTDIR and touches
 # OUTDIR/.stamp last:
 #   tracks.mkv   a SubRip track flagged default, an ASS track with a title and
-#                a language, and two sound tracks, 440 Hz "Русский" (rus) and
-#                880 Hz "English" (eng)
+#                a language, a DVD picture track "Картинки" (fra) of two
+#                boxes (make-vobsub.py), and two sound tracks, 440 Hz
+#                "Русский" (rus) and 880 Hz "English" (eng)
 #   tracks.mp4   the same cues as a mov_text track, flagged default
 #   noflags.mkv  two text tracks and two sound tracks, no track flagged
-#   cues/        the cues of the SubRip and ASS tracks as files of their own,
-#                under names no film has
+#   cues/        the cues of the SubRip, ASS and picture tracks as files of
+#                their own, under names no film has
 # and the bad ones under bad/: 100 subtitle tracks; a title of 10 000
 # characters with control characters; a track no decoder reads (TTML in
 # MP4); a chained Ogg whose second part brings another sound track.
@@ -54,6 +55,9 @@ Dialogue: 0,0:00:01.20,0:00:02.40,Default,,0,0,0,,Zweite Spur
 Dialogue: 0,0:00:03.00,0:00:04.60,Default,,0,0,0,,{\b1}Noch eine{\b0}
 CUES
 
+# ffmpeg encodes DVD subtitles only from pictures it has: the packets are ours.
+python3 "$(dirname "$0")/make-vobsub.py" "$out/cues/pictures"
+
 # A picture with detail all over, so that anything drawn on it shows.
 picture=(-f lavfi -i "testsrc2=s=320x240:r=25:d=20,format=yuv420p")
 sound() { echo "sine=f=$1:sample_rate=44100:d=19.9"; }
@@ -68,9 +72,12 @@ keep=(-default_mode passthrough)
 publish() { mv -f "$out/$1.tmp" "$out/$1"; }
 
 ff "${picture[@]}" "${sounds[@]}" -i "$out/cues/first.srt" -i "$out/cues/second.ass" \
-   -map 0 -map 1 -map 2 -map 3 -map 4 "${video[@]}" -c:a libvorbis -c:s:0 subrip -c:s:1 copy \
-   "${soundTags[@]}" -metadata:s:s:1 language=deu -metadata:s:s:1 title=Deutsch \
+   -i "$out/cues/pictures.idx" -map 0 -map 1 -map 2 -map 3 -map 4 -map 5 "${video[@]}" -c:a libvorbis \
+   -c:s:0 subrip -c:s:1 copy -c:s:2 copy "${soundTags[@]}" \
+   -metadata:s:s:1 language=deu -metadata:s:s:1 title=Deutsch \
+   -metadata:s:s:2 language=fra -metadata:s:s:2 title=Картинки \
    -disposition:a:0 default -disposition:a:1 0 -disposition:s:0 default -disposition:s:1 0 \
+   -disposition:s:2 0 \
    "${keep[@]}" -f matroska "$out/tracks.mkv.tmp" &
 ff "${picture[@]}" -f lavfi -i "$(sound 440)" -i "$out/cues/first.srt" -map 0 -map 1 -map 2 \
    "${video[@]}" -c:a aac -c:s mov_text -disposition:s:0 default -f mp4 "$out/tracks.mp4.tmp" &

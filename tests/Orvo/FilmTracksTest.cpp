@@ -5,6 +5,7 @@
 // tracks are bad.
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QImage>
 #include <QMenu>
 
@@ -111,7 +112,8 @@ constexpr int kFirstTrackItem = 4;
 TEST(FilmTracks, TheFlaggedTrackShowsAsTheSameCuesFromAFileAndTheEngineDrawsNone) {
     OpenAndPlay(Film("tracks.mkv"));
     EXPECT_EQ(Captions(Form2->N15, 3),
-              (std::vector<std::string>{"-", "Нет", "Дорожка 1", "Дорожка 2: Deutsch (deu)"}));
+              (std::vector<std::string>{"-", "Нет", "Дорожка 1", "Дорожка 2: Deutsch (deu)",
+                                        "Дорожка 3: Картинки (fra)"}));
     EXPECT_EQ(CheckedAt(Form2->N15, kFirstTrackItem), 1);
     EXPECT_EQ(Form5->Source(), TForm5::CueSource::TextTrack);
     ASSERT_TRUE(Form5->SubtitlesOn);
@@ -149,7 +151,7 @@ TEST(FilmTracks, TracksChosenFromTheMenuAndByV) {
     const struct {
         std::optional<int> track;
         const char* caption;
-    } steps[] = {{1, "Первая реплика"}, {2, "Zweite Spur"}, {std::nullopt, nullptr}, {1, "Первая реплика"}};
+    } steps[] = {{1, "Первая реплика"}, {2, "Zweite Spur"}, {3, nullptr}, {std::nullopt, nullptr}, {1, "Первая реплика"}};
     StandPausedAt(37);
     for (const auto& step : steps) {
         ASSERT_TRUE(XKeysIn(Form2, "v"));
@@ -167,6 +169,99 @@ TEST(FilmTracks, TracksChosenFromTheMenuAndByV) {
 
 bool Hearing(int hz) {
     return WaitUntil([hz] { return std::abs(ToneHz(g_server->Listen(250), SoundServer::kListenRate) - hz) <= 30; });
+}
+
+// The boxes of cues/pictures.idx (make-vobsub.py): a frame inside each, its
+// place on the 320x240 picture, its colour.
+struct Box {
+    int frame;
+    QRect place;
+    QColor colour;
+};
+const Box kBoxes[] = {{50, QRect(QPoint(40, 170), QPoint(119, 209)), QColor(0xE0, 0x20, 0x20)},
+                      {120, QRect(QPoint(200, 20), QPoint(279, 59)), QColor(0x20, 0xC0, 0x40)}};
+constexpr int kPictureTrackItem = kFirstTrackItem + 3;
+
+bool Near(QColor a, QColor b) {
+    return std::abs(a.red() - b.red()) <= 24 && std::abs(a.green() - b.green()) <= 24 &&
+           std::abs(a.blue() - b.blue()) <= 24;
+}
+
+// The box's place on the screen's picture of the surface, which shows the
+// whole 320x240 picture scaled.
+QRect Scaled(const QRect& box, QSize shown) {
+    return QRect(QPoint(box.left() * shown.width() / 320, box.top() * shown.height() / 240),
+                 QPoint((box.right() + 1) * shown.width() / 320 - 1, (box.bottom() + 1) * shown.height() / 240 - 1));
+}
+
+// The picture of another frame than the one shown, once it is there: each
+// frame of the film shows its own time.
+QImage PictureAt(int frame) {
+    const QImage before = PictureShown();
+    StandPausedAt(frame);
+    EXPECT_TRUE(WaitUntil([&] { return PictureShown() != before; })) << "frame " << frame << " never shown";
+    return PictureShown();
+}
+
+// The picture with the box drawn, against the same frame without: inside
+// the box its colour, away from it the picture unchanged.
+void ExpectBoxDrawn(const Box& box, const QImage& plain) {
+    QImage drawn;
+    QRect at;
+    const bool seen = WaitUntil([&] {
+        drawn = PictureShown();
+        at = Scaled(box.place, drawn.size());
+        return !drawn.isNull() && Near(drawn.pixelColor(at.center()), box.colour);
+    });
+    EXPECT_TRUE(seen) << "frame " << box.frame << ": no box drawn at " << at.center().x() << "," << at.center().y();
+    if (!seen) drawn.save(x::ShotName(QStringLiteral("picture-track-%1").arg(box.frame)));
+    ASSERT_EQ(drawn.size(), plain.size()) << "frame " << box.frame;
+    // The edges blend with the picture as it is scaled.
+    const QRect inside = at.adjusted(3, 3, -3, -3), around = at.adjusted(-3, -3, 3, 3);
+    int wrongInside = 0, drawnAway = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QPoint p(x, y);
+            if (inside.contains(p) && !Near(drawn.pixelColor(p), box.colour)) ++wrongInside;
+            if (!around.contains(p) && !Near(drawn.pixelColor(p), plain.pixelColor(p))) ++drawnAway;
+        }
+    EXPECT_EQ(wrongInside, 0) << "frame " << box.frame << ": the box is not all " << box.colour.name().toStdString();
+    EXPECT_EQ(drawnAway, 0) << "frame " << box.frame << ": drawn outside the box at " << at.x() << "," << at.y();
+    if (drawnAway) {
+        drawn.save(x::ShotName(QStringLiteral("picture-track-%1").arg(box.frame)));
+        plain.save(x::ShotName(QStringLiteral("picture-track-%1-plain").arg(box.frame)));
+    }
+}
+
+// The engine draws the picture track on the picture, in the window and in
+// full screen; the subtitle window has nothing to show.
+TEST(FilmTracks, ThePictureTrackDrawnOnThePictureInTheWindowAndInFullScreen) {
+    OpenAndPlay(Film("tracks.mkv"));
+    EXPECT_EQ(Form2->N15->Items(kPictureTrackItem)->Caption(), "Дорожка 3: Картинки (fra)");
+    for (const bool full : {false, true}) {
+        SCOPED_TRACE(full ? "in full screen" : "in the window");
+        if (full) {
+            ASSERT_TRUE(XKeysIn(Form2, "F11"));
+            ASSERT_TRUE(WaitUntil([] { return Form1->FullScreen; }));
+        }
+        ChooseFromMenu(Form2->N15, Form2->N15->Items(kFirstTrackItem));
+        std::vector<QImage> plain;
+        for (const Box& box : kBoxes) plain.push_back(PictureAt(box.frame));
+        ChooseFromMenu(Form2->N15, Form2->N15->Items(kPictureTrackItem));
+        EXPECT_EQ(CheckedAt(Form2->N15, kFirstTrackItem), 3);
+        for (std::size_t i = 0; i < std::size(kBoxes); ++i) {
+            StandPausedAt(kBoxes[i].frame);
+            ExpectBoxDrawn(kBoxes[i], plain[i]);
+            EXPECT_FALSE(Form6->Visible()) << "frame " << kBoxes[i].frame;
+        }
+        // "Спрятать/Показать" takes the box off the picture and puts it back.
+        ChooseFromMenu(Form2->N15, Form2->N15->Items(2));
+        EXPECT_TRUE(WaitUntil([&] { return PictureShown() == plain.back(); })) << "hidden, it is still drawn";
+        ChooseFromMenu(Form2->N15, Form2->N15->Items(2));
+        ExpectBoxDrawn(kBoxes[std::size(kBoxes) - 1], plain.back());
+        EXPECT_FALSE(Form6->Visible());
+    }
+    ASSERT_TRUE(XKeysIn(Form2, "F11"));
 }
 
 TEST(FilmTracks, TheSecondSoundTrackFromTheMenuAndByBAtTheSamePlace) {
