@@ -100,10 +100,12 @@ std::vector<std::string> Captions(orvo::forms::MenuItem* menu, int from) {
     return out;
 }
 
+// The one item checked, counted from FROM; -1 for none, -2 for more than one.
 int CheckedAt(orvo::forms::MenuItem* menu, int from) {
+    int checked = -1;
     for (int i = from; i < menu->Count(); ++i)
-        if (menu->Items(i)->Checked()) return i - from;
-    return -1;
+        if (menu->Items(i)->Checked()) checked = checked == -1 ? i - from : -2;
+    return checked;
 }
 
 // Under "Субтитры", after its own three items and a separator.
@@ -291,6 +293,18 @@ TEST(FilmTracks, TheSecondSoundTrackFromTheMenuAndByBAtTheSamePlace) {
 }
 
 TEST(FilmTracks, TheMenuFollowsEachOpen) {
+    // Other tracks chosen, then the same film again: its own choice anew,
+    // the items the same.
+    OpenAndPlay(Film("tracks.mkv"));
+    ChooseFromMenu(Form2->N15, Form2->N15->Items(kFirstTrackItem + 2));
+    ChooseFromMenu(Form2->N19, Form2->N19->Items(1));
+    ASSERT_TRUE(Hearing(880));
+    OpenAndPlay(Film("tracks.mkv"));
+    EXPECT_EQ(Device()->SubtitleInUse(), 1);
+    EXPECT_EQ(CheckedAt(Form2->N15, kFirstTrackItem), 1);
+    EXPECT_EQ(CheckedAt(Form2->N19, 0), 0);
+    EXPECT_TRUE(Hearing(440)) << "the sound track of the last open kept";
+
     OpenAndPlay(Film("noflags.mkv"));
     EXPECT_EQ(Device()->SubtitleInUse(), std::nullopt) << "no flag, no track";
     EXPECT_EQ(CheckedAt(Form2->N15, kFirstTrackItem), 0);
