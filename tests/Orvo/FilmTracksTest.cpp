@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QFile>
 #include <QImage>
 #include <QMenu>
+#include <QTemporaryDir>
 
 #include <string>
 #include <vector>
@@ -167,6 +169,23 @@ TEST(FilmTracks, TracksChosenFromTheMenuAndByV) {
             EXPECT_FALSE(Form6->Visible());
         }
     }
+}
+
+// The film's flagged SubRip track against the ASS cues in a file beside it.
+TEST(FilmTracks, ASubtitleFileBesideTheFilmTakesThePlaceOfItsFlaggedTrack) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QFile::link(QString::fromStdString(Film("tracks.mkv")), dir.filePath("film.mkv")));
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(Film("cues/second.ass")), dir.filePath("film.ass")));
+    OpenAndPlay(dir.filePath("film.mkv").toStdString());
+    EXPECT_EQ(Device()->SubtitleInUse(), std::nullopt);
+    EXPECT_EQ(CheckedAt(Form2->N15, kFirstTrackItem), 0);
+    StandPausedAt(45);
+    EXPECT_TRUE(WaitUntil([] { return Form6->Label1->Caption() == "Zweite Spur"; })) << Form6->Label1->Caption();
+
+    ChooseFromMenu(Form2->N15, Form2->N15->Items(kFirstTrackItem + 1));
+    EXPECT_EQ(Device()->SubtitleInUse(), 1);
+    StandPausedAt(37);
+    EXPECT_TRUE(WaitUntil([] { return Form6->Label1->Caption() == "Первая реплика"; })) << Form6->Label1->Caption();
 }
 
 bool Hearing(int hz) {
