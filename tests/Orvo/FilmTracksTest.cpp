@@ -235,7 +235,6 @@ void ExpectBoxDrawn(const Box& box, const QImage& plain) {
         return !drawn.isNull() && Near(drawn.pixelColor(at.center()), box.colour);
     });
     EXPECT_TRUE(seen) << "frame " << box.frame << ": no box drawn at " << at.center().x() << "," << at.center().y();
-    if (!seen) drawn.save(x::ShotName(QStringLiteral("picture-track-%1").arg(box.frame)));
     ASSERT_EQ(drawn.size(), plain.size()) << "frame " << box.frame;
     // The edges blend with the picture as it is scaled.
     const QRect inside = at.adjusted(3, 3, -3, -3), around = at.adjusted(-3, -3, 3, 3);
@@ -248,7 +247,7 @@ void ExpectBoxDrawn(const Box& box, const QImage& plain) {
         }
     EXPECT_EQ(wrongInside, 0) << "frame " << box.frame << ": the box is not all " << box.colour.name().toStdString();
     EXPECT_EQ(drawnAway, 0) << "frame " << box.frame << ": drawn outside the box at " << at.x() << "," << at.y();
-    if (drawnAway) {
+    if (!seen || wrongInside || drawnAway) {
         drawn.save(x::ShotName(QStringLiteral("picture-track-%1").arg(box.frame)));
         plain.save(x::ShotName(QStringLiteral("picture-track-%1-plain").arg(box.frame)));
     }

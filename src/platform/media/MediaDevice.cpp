@@ -518,9 +518,11 @@ void MediaDevice::EnsureCore(const std::string& path) {
     mpv_observe_property(core, kIdleActive, "idle-active", MPV_FORMAT_FLAG);
     mpv_observe_property(core, kTrackList, "track-list", MPV_FORMAT_NODE);
     // The chosen text track's cue: any of the three changing says a new one.
-    mpv_observe_property(core, kSubText, "sub-text", MPV_FORMAT_NONE);
-    mpv_observe_property(core, kSubStart, "sub-start", MPV_FORMAT_NONE);
-    mpv_observe_property(core, kSubEnd, "sub-end", MPV_FORMAT_NONE);
+    // With their values asked for, the engine tells of them only when they
+    // change; without, on every frame, a call to this thread each.
+    mpv_observe_property(core, kSubText, "sub-text", MPV_FORMAT_STRING);
+    mpv_observe_property(core, kSubStart, "sub-start", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(core, kSubEnd, "sub-end", MPV_FORMAT_DOUBLE);
     // Called once the file's tracks are known and before its decoders start.
     mpv_hook_add(core, kPreloadedHook, "on_preloaded", 0);
     try {
