@@ -188,6 +188,41 @@ TEST(FilmTracks, ASubtitleFileBesideTheFilmTakesThePlaceOfItsFlaggedTrack) {
     EXPECT_TRUE(WaitUntil([] { return Form6->Label1->Caption() == "Первая реплика"; })) << Form6->Label1->Caption();
 }
 
+// The top third of the picture, where the keys' words go and no subtitle
+// window lies.
+QImage WordArea() {
+    const QImage p = PictureShown();
+    return p.copy(0, 0, p.width(), p.height() / 3);
+}
+
+// What the screen showed of a word once it stood, waited for until it has gone.
+QImage WordThatGoes(const QImage& plain, const std::string& what) {
+    QImage word;
+    EXPECT_TRUE(WaitUntil([&] { return (word = WordArea()) != plain; })) << what << ": no word";
+    EXPECT_TRUE(WaitUntil([&] { return WordArea() == plain; }, 10000)) << what << ": the word stays";
+    return word;
+}
+
+// Paused, each key's word against the engine drawing the word it should be.
+TEST(FilmTracks, TheKeysWordsNameTheTrackChosen) {
+    OpenAndPlay(Film("tracks.mkv"));
+    ChooseFromMenu(Form2->N15, Form2->N15->Items(kFirstTrackItem));
+    StandPausedAt(85);  // between the boxes of the picture track
+    const QImage plain = Settled(WordArea);
+    const struct {
+        const char* key;
+        std::string word;
+    } keys[] = {{"v", "Субтитры: 1/3"}, {"v", "Субтитры: 2/3 — Deutsch"}, {"v", "Субтитры: 3/3 — Картинки"},
+                {"v", "Субтитры: нет"}, {"b", "Звук: 2/2 — English"},     {"b", "Звук: 1/2 — Русский"}};
+    for (const auto& k : keys) {
+        ASSERT_TRUE(XKeysIn(Form2, k.key));
+        const QImage shown = WordThatGoes(plain, k.word);
+        orvo::forms::Dispatch([&] { Device()->ShowText(k.word, 1500); });
+        const QImage drawn = WordThatGoes(plain, "drawn " + k.word);
+        EXPECT_TRUE(shown == drawn) << k.key << " showed other than \"" << k.word << "\"";
+    }
+}
+
 bool Hearing(int hz) {
     return WaitUntil([hz] { return std::abs(ToneHz(g_server->Listen(250), SoundServer::kListenRate) - hz) <= 30; });
 }
