@@ -188,6 +188,15 @@ TEST(FilmTracks, ASubtitleFileBesideTheFilmTakesThePlaceOfItsFlaggedTrack) {
     EXPECT_TRUE(WaitUntil([] { return Form6->Label1->Caption() == "Первая реплика"; })) << Form6->Label1->Caption();
 }
 
+// The picture of another frame than the one shown, once it is there: each
+// frame of the film shows its own time.
+QImage PictureAt(int frame) {
+    const QImage before = PictureShown();
+    StandPausedAt(frame);
+    EXPECT_TRUE(WaitUntil([&] { return PictureShown() != before; })) << "frame " << frame << " never shown";
+    return PictureShown();
+}
+
 // The top third of the picture, where the keys' words go and no subtitle
 // window lies.
 QImage WordArea() {
@@ -203,12 +212,23 @@ QImage WordThatGoes(const QImage& plain, const std::string& what) {
     return word;
 }
 
+// The word area with no word: a word of the last film may still be up, so
+// one of ours replaces it and is seen to go.
+QImage WithoutAWord() {
+    const QImage before = Settled(WordArea);
+    orvo::forms::Dispatch([] { Device()->ShowText("…", 500); });
+    EXPECT_TRUE(WaitUntil([&] { return WordArea() != before; })) << "no word of ours";
+    const QImage ours = Settled(WordArea);
+    EXPECT_TRUE(WaitUntil([&] { return WordArea() != ours; })) << "our word stays";
+    return Settled(WordArea);
+}
+
 // Paused, each key's word against the engine drawing the word it should be.
 TEST(FilmTracks, TheKeysWordsNameTheTrackChosen) {
     OpenAndPlay(Film("tracks.mkv"));
     ChooseFromMenu(Form2->N15, Form2->N15->Items(kFirstTrackItem));
-    StandPausedAt(85);  // between the boxes of the picture track
-    const QImage plain = Settled(WordArea);
+    PictureAt(85);  // between the boxes of the picture track
+    const QImage plain = WithoutAWord();
     const struct {
         const char* key;
         std::string word;
@@ -248,15 +268,6 @@ bool Near(QColor a, QColor b) {
 QRect Scaled(const QRect& box, QSize shown) {
     return QRect(QPoint(box.left() * shown.width() / 320, box.top() * shown.height() / 240),
                  QPoint((box.right() + 1) * shown.width() / 320 - 1, (box.bottom() + 1) * shown.height() / 240 - 1));
-}
-
-// The picture of another frame than the one shown, once it is there: each
-// frame of the film shows its own time.
-QImage PictureAt(int frame) {
-    const QImage before = PictureShown();
-    StandPausedAt(frame);
-    EXPECT_TRUE(WaitUntil([&] { return PictureShown() != before; })) << "frame " << frame << " never shown";
-    return PictureShown();
 }
 
 // The picture with the box drawn, against the same frame without: inside
