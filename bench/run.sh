@@ -13,7 +13,7 @@ build=${BENCH_BUILD:-build}
 bash scripts/install-deps.sh
 bash bench/install-bench-deps.sh
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVO_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" -j"$(nproc)" --target orvo orvo_clips bench_first_frame bench_frames_shown bench_device bench_tick bench_subtitles bench_playlist
+cmake --build "$build" -j"$(nproc)" --target orvo orvo_clips bench_first_frame bench_frames_shown bench_device bench_tick bench_subtitles bench_playlist bench_sound_switch
 bash bench/run-players.sh "$build/src/orvo" "$build/clips/clip640-20s.avi" "$build/bench/bench_first_frame"
 echo
 # The engine logs its converters and the broken clips' warnings on stderr.
@@ -23,3 +23,4 @@ echo
 echo
 "$build/bench/bench_subtitles"
 echo && "$build/bench/bench_playlist"
+echo && "$build/bench/bench_sound_switch" 2>"$build/bench/bench_sound_switch.log"

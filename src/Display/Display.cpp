@@ -70,6 +70,7 @@ void TForm2::BuildMenu() {
     N16 = item(N15, "Установка", {}, true, on(&TForm2::N16Click));
     N17 = item(N15, "-", {}, true, nullptr);
     N18 = item(N15, "Спрятать/Показать", {}, true, on(&TForm2::N18Click));
+    N19 = item(m, "Звук", {}, false, nullptr);
     N2 = item(m, "-", {}, true, nullptr);
     N3 = item(m, "Старт", QKeySequence("Ctrl+S"), false, on(&TForm2::N3Click));
     N3->SetBitmap(pic::MenuStart(ratio));
@@ -104,9 +105,53 @@ void TForm2::N13Click(QObject*) { Form3->ShowModal(); }
 void TForm2::N14Click(QObject*) { Form4->ShowModal(); }
 void TForm2::N16Click(QObject*) { Form5->ShowModal(); }
 
+// A picture track has no window: the engine's drawing of it is what flips.
 void TForm2::N18Click(QObject*) {
     Form5->SubtitlesOn = !Form5->SubtitlesOn;
-    Form6->SetVisible(!Form6->Visible());
+    if (Form5->ShowsWindow()) Form6->SetVisible(!Form6->Visible());
+    Form5->DrawPictureTrack();
+}
+
+// The items of the last list are called through the handler kept here, so
+// that a list shown again with other handlers needs no new items.
+void TForm2::ListSubtitleTracks(const std::vector<std::string>& captions, TrackChosen chosen) {
+    subtitleChosen_ = std::move(chosen);
+    if (captions == subtitleCaptions_) return;
+    subtitleCaptions_ = captions;
+    N15->DeleteItemsFrom(3);
+    if (captions.empty()) return;
+    (new MenuItem(N15))->SetCaption("-");
+    for (int place = -1; place < int(captions.size()); ++place) {
+        auto* it = new MenuItem(N15);
+        it->SetCaption(place < 0 ? std::string("Нет") : captions[std::size_t(place)]);
+        it->SetChecked(false);
+        it->OnClick = [this, place](QObject* s) { if (subtitleChosen_) subtitleChosen_(s, place); };
+    }
+}
+
+void TForm2::ListSoundTracks(const std::vector<std::string>& captions, TrackChosen chosen) {
+    soundChosen_ = std::move(chosen);
+    N19->SetEnabled(captions.size() >= 2);
+    if (captions == soundCaptions_) return;
+    soundCaptions_ = captions;
+    N19->DeleteItemsFrom(0);
+    for (int place = 0; place < int(captions.size()); ++place) {
+        auto* it = new MenuItem(N19);
+        it->SetCaption(captions[std::size_t(place)]);
+        it->SetChecked(false);
+        it->OnClick = [this, place](QObject* s) { if (soundChosen_) soundChosen_(s, place); };
+    }
+}
+
+// Subtitle items start after N18 and the separator, "Нет" first.
+void TForm2::CheckSubtitleTrack(int place) {
+    if (!subtitleCaptions_.empty()) CheckOne(N15, 4, place + 1);
+}
+
+void TForm2::CheckSoundTrack(int place) { CheckOne(N19, 0, place); }
+
+void TForm2::CheckOne(MenuItem* menu, int from, int place) {
+    for (int i = from; i < menu->Count(); ++i) menu->Items(i)->SetChecked(i - from == place);
 }
 
 // The full-screen layout covers the monitor that holds most of the window,

@@ -5,6 +5,10 @@
 #include "platform/forms/Forms.h"
 #include "platform/forms/Menu.h"
 
+#include <functional>
+#include <string>
+#include <vector>
+
 class TForm2 : public orvo::forms::Form {
 public:
     TForm2();
@@ -32,6 +36,19 @@ public:
     //   N18 "Спрятать/Показать": flips the subtitle switch and the subtitle window
     orvo::forms::MenuItem *N1, *N2, *N3, *N4, *N5, *N6, *N7, *N8, *N9, *N10, *N11, *N12, *N13,
         *N14, *N15, *N16, *N17, *N18;
+    // "Звук", after N15: the open film's sound tracks, enabled with two or more.
+    orvo::forms::MenuItem* N19;
+
+    // The open film's own tracks in the menu: under N15, after N18, a
+    // separator, "Нет" and one item a track; under N19 one item a track.
+    // Choosing one calls chosen with its place in the list (-1 for "Нет").
+    // A list the same as the one shown keeps its items.
+    using TrackChosen = std::function<void(QObject* Sender, int place)>;
+    void ListSubtitleTracks(const std::vector<std::string>& captions, TrackChosen chosen);
+    void ListSoundTracks(const std::vector<std::string>& captions, TrackChosen chosen);
+    // The check beside the chosen one (-1: "Нет"; for sound, none).
+    void CheckSubtitleTrack(int place);
+    void CheckSoundTrack(int place);
 
     void DisplayClick(QObject* Sender);
     void Panel1Click(QObject* Sender);
@@ -56,6 +73,10 @@ private:
     void LeaveFullScreen();
     void FormMonitorsChanged(QObject* Sender);
 
+    void CheckOne(orvo::forms::MenuItem* menu, int from, int place);
+
+    std::vector<std::string> subtitleCaptions_, soundCaptions_;
+    TrackChosen subtitleChosen_, soundChosen_;
     // The monitor the last full-screen layout covered.
     QRect fullScreenOn_;
 };

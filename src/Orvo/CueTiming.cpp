@@ -42,6 +42,10 @@ void CueStep(int position) {
         text = {};
         ++CueIndex;
     }
+    ShowCueText(text);
+}
+
+void ShowCueText(std::string_view text) {
     Form6->ShowCue(text);
     Form6->SetWidth(Form6->Label1->Width());
     Form6->SetHeight(Form6->Label1->Height());

@@ -102,6 +102,9 @@ TForm1::TForm1() : Form(FormStyle::Borderless) {
     // The engine's own changes (the end reached, the length known) are for
     // the tick to show.
     connect(MediaPlayer1, &orvo::MediaDevice::EngineChanged, this, [this] { Timer1->Wake(); });
+    connect(MediaPlayer1, &orvo::MediaDevice::TracksChanged, this, [this] { FilmTracksChanged(); });
+    connect(MediaPlayer1, &orvo::MediaDevice::TrackCueReported, this,
+            [](const orvo::MediaDevice::TrackCue& cue) { Form5->TrackCueReported(cue.StartMs, cue.EndMs, cue.Text); });
 
     OnCreate = [this](QObject* s) { FormCreate(s); };
     // A close asked from outside ends the program, as the close picture does.
@@ -233,6 +236,7 @@ void TForm1::OpenDialog1CanClose(QObject*, bool&) {
     MediaPlayer1->Open();
     Form5->CueUnitsChanged(MediaPlayer1->UnitsPerSecond());
     Form5->FilmOpened(CurrentFileName);
+    TakeFileTrackChoice();
     MediaLength = MediaPlayer1->Length();
     Timer1->SetEnabled(true);
     SpeedButton2->SetEnabled(true);
@@ -269,7 +273,7 @@ void TForm1::Play(VideoPlace place) {
     Label2->SetCaption("Игра");
     CueIndex = 0;
     ResetCueErrorReport();
-    if (Form5->SubtitlesOn) Form6->Show();
+    if (Form5->SubtitlesOn && Form5->ShowsWindow()) Form6->Show();
     PlaceVideoWindow(place);
     Form2->Show();
     Form2->SetFocus();
@@ -307,7 +311,7 @@ void TForm1::ShowSubtitlesWhilePlaying() {
     const orvo::MediaMode mode = MediaPlayer1->Mode();
     if (mode != orvo::MediaMode::Playing && mode != orvo::MediaMode::Paused && mode != orvo::MediaMode::Seeking)
         return;
-    if (!Form5->SubtitlesOn || Form6->Visible()) return;
+    if (!Form5->SubtitlesOn || !Form5->ShowsWindow() || Form6->Visible()) return;
     Form6->Show();
     // In full screen the tick places it, as after a play there.
     if (!FullScreen) PutSubtitleWindowUnderPicture();

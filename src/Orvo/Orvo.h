@@ -3,6 +3,7 @@
 // pause toggle, stop, seek and the 100 ms tick, kept in step with the
 // enabled and visible flags of its controls and of the command menu.
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,9 @@ public:
     //   Z, X             KeyCueDelay: the subtitles 0.1 s earlier or later; "Субтитры: −0,1 с"
     //   D                KeyDeinterlace: interlaced frames deinterlaced or as in the
     //                    file; "Чересстрочность: убрана" / "Чересстрочность: как в файле"
+    //   V                KeyNextSubtitle: the next subtitle track of the film, then
+    //                    none; "Субтитры: 2/2 — English", "Субтитры: нет"
+    //   B                KeyNextSound: the next sound track; "Звук: 1/2 — Русский"
     void AttachPlayerKeys(const std::vector<orvo::forms::Form*>& windows);
     void KeyPlayPause(QObject* Sender);
     void KeySeek(QObject* Sender, double seconds);
@@ -123,6 +127,16 @@ public:
     void KeySpeed(QObject* Sender, int direction);
     void KeySnapshot(QObject* Sender);
     void KeyCueDelay(QObject* Sender, int ms);
+    void KeyNextSubtitle(QObject* Sender);
+    void KeyNextSound(QObject* Sender);
+
+    // The film's own tracks (TrackChoice.cpp). A subtitle track chosen (none:
+    // "Нет") takes the place of a file's cues; a sound track plays on from
+    // where the film stands.
+    void ChooseSubtitleTrack(QObject* Sender, std::optional<int> id);
+    void ChooseSoundTrack(QObject* Sender, int id);
+    // A subtitle file's cues took the place of the chosen track.
+    void SubtitleTrackLeft();
     void FormMouseWheel(QObject* Sender, int WheelDelta);
 
     // Opens the file as if accepted in the open dialog (naming it there), then plays.
@@ -140,6 +154,12 @@ private:
     void Play(VideoPlace place);
     void PlaceVideoWindow(VideoPlace place);
     void ShowWord(const std::string& text);
+    // At the open: the track the file flags, unless a file beside it has
+    // the subtitles; the menu lists the new film's tracks.
+    void TakeFileTrackChoice();
+    void FilmTracksChanged();
+    void ListTracks();
+    void CheckTracks();
     int wheelRest_ = 0;  // a wheel's turn short of a notch, kept for the next
     // What a tick shows that the next one could show otherwise: the readout,
     // the thumb, the status word (the stop at the end) and the cue index.

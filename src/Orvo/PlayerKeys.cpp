@@ -9,6 +9,7 @@
 #include "Subtitr/Subtitr.h"
 #include "Orvo/CueTiming.h"
 #include "common/Cp1251.h"
+#include "common/FilmTracks.h"
 #include "common/PlayerSteps.h"
 #include "common/Snapshot.h"
 #include "platform/forms/Keys.h"
@@ -41,6 +42,8 @@ void TForm1::AttachPlayerKeys(const std::vector<Form*>& windows) {
         {Qt::Key_Z, [this](QObject* s) { KeyCueDelay(s, -kCueDelayStepMs); }},
         {Qt::Key_X, [this](QObject* s) { KeyCueDelay(s, kCueDelayStepMs); }},
         {Qt::Key_D, [this](QObject* s) { KeyDeinterlace(s); }},
+        {Qt::Key_V, [this](QObject* s) { KeyNextSubtitle(s); }},
+        {Qt::Key_B, [this](QObject* s) { KeyNextSound(s); }},
     };
     for (Form* window : windows) {
         for (const auto& [key, handler] : keys) BindKeys(window, {QKeySequence(key)}, handler);
@@ -119,6 +122,20 @@ void TForm1::KeyCueDelay(QObject* Sender, int ms) {
     if (!MediaPlayer1->IsOpen()) return;
     if (const std::optional<int> cue = ResyncCueIndex(MediaPlayer1->Position())) CueIndex = *cue;
     Timer1Timer(Sender);
+}
+
+void TForm1::KeyNextSubtitle(QObject* Sender) {
+    if (!MediaPlayer1->IsOpen()) return;
+    const auto subtitles = orvo::TracksOf(MediaPlayer1->Tracks(), orvo::TrackKind::Subtitle);
+    if (!subtitles.empty()) ChooseSubtitleTrack(Sender, orvo::NextSubtitle(subtitles, MediaPlayer1->SubtitleInUse()));
+    ShowWord(orvo::SubtitleWord(subtitles, MediaPlayer1->SubtitleInUse()));
+}
+
+void TForm1::KeyNextSound(QObject* Sender) {
+    if (!MediaPlayer1->IsOpen()) return;
+    const auto sounds = orvo::TracksOf(MediaPlayer1->Tracks(), orvo::TrackKind::Sound);
+    if (sounds.size() >= 2) ChooseSoundTrack(Sender, *orvo::NextSound(sounds, MediaPlayer1->SoundInUse()));
+    ShowWord(orvo::SoundWord(sounds, MediaPlayer1->SoundInUse()));
 }
 
 // Notch by notch, a touchpad's small turns added up.

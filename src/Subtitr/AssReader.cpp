@@ -147,6 +147,16 @@ void PutText(std::string_view text, const Look& base, const StyleTable& styles, 
 
 }  // namespace
 
+void PutAssText(std::string_view text, CueTextBuilder& out) {
+    const StyleTable noStyles;
+    for (std::size_t lf = text.find('\n'); lf != std::string_view::npos; lf = text.find('\n')) {
+        PutText(text.substr(0, lf), Look{}, noStyles, out);
+        out.Break();
+        text.remove_prefix(lf + 1);
+    }
+    PutText(text, Look{}, noStyles, out);
+}
+
 TimedCues ReadAss(std::string_view text) {
     TimedCues cues;
     ReserveFor(cues, text);

@@ -30,6 +30,10 @@ TimedCues ReadAss(std::string_view text);
 // filling lines with its raw lines (SplitLineStore's) in the same pass.
 TimedCues ReadBlocksAndLines(const SharedBytes& text, std::string_view body, bool webVtt, LineStore& lines);
 
+// The text of one ASS event, its override codes read, into the cue being
+// built, in the default look; a line feed breaks the line as "\N" does.
+void PutAssText(std::string_view text, CueTextBuilder& out);
+
 // A timed time range "00:01:02,500 --> 00:01:04.250 ..." (hours may be left
 // out), in ms; nothing when the line is no such range.
 struct TimeRange {

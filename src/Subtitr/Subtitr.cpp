@@ -105,12 +105,14 @@ void TForm5::Button2Click(QObject*) {
 }
 
 void TForm5::LoadSubtitleFile(const std::string& path) {
+    LeaveTrack();
     ClearCueStore(path);
     StoreCues(orvo::ReadFileForLoad(path, 4));
 }
 
 void TForm5::LoadDroppedSubtitleFile(const std::string& path) {
     std::string bytes = orvo::ReadFileForLoad(path, 4);
+    LeaveTrack();
     ClearCueStore(path);
     StoreCues(std::move(bytes));
 }
@@ -125,6 +127,7 @@ void TForm5::FilmOpened(const std::string& filmPath) {
     } catch (const orvo::Exception&) {
         return;
     }
+    LeaveTrack();
     ClearCueStore(*found);
     StoreCues(std::move(bytes));
     cuesFound_ = true;
@@ -136,6 +139,44 @@ void TForm5::DropFoundCues() {
     timedCues_.reset();
     SubtitlesOn = false;
     Form6->Hide();
+}
+
+// A file's cues take the track's place.
+void TForm5::LeaveTrack() {
+    if (source_ == CueSource::File) return;
+    source_ = CueSource::File;
+    Form1->SubtitleTrackLeft();
+}
+
+// The window shows no cue until the first comes, rather than what it last
+// showed.
+void TForm5::FilmTrackChosen(bool picture) {
+    ClearCueStore({});
+    source_ = picture ? CueSource::PictureTrack : CueSource::TextTrack;
+    timedCues_.emplace();
+    ShowCueText({});
+    if (picture) Form6->Hide();
+    Button1Click(this);
+}
+
+void TForm5::FilmTrackDropped() {
+    if (source_ == CueSource::File) return;
+    source_ = CueSource::File;
+    DropFoundCues();
+}
+
+// The cue index follows as after a seek, so a cue of the past (reported
+// again after a seek back) and the one due now are found alike.
+void TForm5::TrackCueReported(std::int64_t startMs, std::int64_t endMs, std::string_view text) {
+    if (source_ != CueSource::TextTrack || !timedCues_) return;
+    if (!orvo::AddReportedCue(*timedCues_, startMs, endMs, text)) return;
+    StoreTimedCues();
+    CueIndex = ResyncCueIndex(Form1->MediaPlayer1->Position()).value_or(ListBox2->Count());
+    Form1->Timer1->Wake();
+}
+
+void TForm5::DrawPictureTrack() {
+    if (source_ == CueSource::PictureTrack) Form1->MediaPlayer1->SetSubtitleDrawn(SubtitlesOn);
 }
 
 void TForm5::ClearCueStore(const std::string& path) {
@@ -193,10 +234,12 @@ void TForm5::Button1Click(QObject*) {
     Close();
     Form6->SetCueFont(Label1->Font());
     Form6->SetColor(Label1->Color());
+    DrawPictureTrack();
     Form1->ShowSubtitlesWhilePlaying();
 }
 
 void TForm5::Button4Click(QObject*) {
     SubtitlesOn = false;
     Close();
+    DrawPictureTrack();
 }

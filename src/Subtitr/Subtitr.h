@@ -65,14 +65,34 @@ public:
     // cannot be read is passed over in silence.
     void FilmOpened(const std::string& filmPath);
 
+    // Where the cues shown come from: a subtitle file, or the film's own
+    // text track, whose cues the engine reports as they come (in the store
+    // as a file's), or its picture track, which the engine draws on the
+    // picture and the subtitle window does not show.
+    enum class CueSource { File, TextTrack, PictureTrack };
+    CueSource Source() const { return source_; }
+    bool ShowsWindow() const { return source_ != CueSource::PictureTrack; }
+    // The store holds a file found beside the open film.
+    bool CuesFoundBeside() const { return cuesFound_; }
+    // A track of the film chosen: the store emptied for its cues, subtitles on.
+    void FilmTrackChosen(bool picture);
+    // The track turned off, or gone: its cues go, subtitles off.
+    void FilmTrackDropped();
+    // A cue of the chosen text track, in ms, as ASS event text.
+    void TrackCueReported(std::int64_t startMs, std::int64_t endMs, std::string_view text);
+    // A picture track is drawn while subtitles are on.
+    void DrawPictureTrack();
+
 private:
+    void LeaveTrack();
     void ClearCueStore(const std::string& path);
     void StoreCues(std::string bytes);
     void KeepSampleSize();
     void StoreTimedCues();
     void DropFoundCues();
 
-    bool cuesFound_ = false;  // the store holds a file found beside the film
+    bool cuesFound_ = false;
+    CueSource source_ = CueSource::File;  // the store holds a file found beside the film
 
     // The cues of a timed file, kept in ms to be counted again at another rate.
     std::optional<orvo::TimedCues> timedCues_;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <numeric>
 
+#include "Subtitr/SubtitleFile.h"
 #include "common/LineList.h"
 
 namespace orvo {
@@ -203,6 +204,33 @@ private:
 };
 
 }  // namespace
+
+bool AddReportedCue(TimedCues& cues, std::int64_t startMs, std::int64_t endMs, std::string_view text) {
+    const std::size_t before = cues.Cues.size(), textsBefore = cues.Texts->size();
+    CueTextBuilder builder(cues);
+    PutAssText(text, builder);
+    builder.Finish(startMs, endMs);
+    if (cues.Cues.size() == before) return false;
+    const TimedCue added = cues.Cues.back();
+    cues.Cues.pop_back();
+    auto& list = cues.Cues;
+    auto at = std::lower_bound(list.begin(), list.end(), added.Start,
+                               [](const TimedCue& c, std::int64_t start) { return c.Start < start; });
+    if (at != list.end() && at->Start == added.Start) {
+        if (at->End == added.End && cues.Text(*at) == cues.Text(added)) {
+            cues.Texts->resize(textsBefore);
+            return false;
+        }
+        at = list.erase(at);
+    }
+    at = list.insert(at, added);
+    if (at != list.begin()) {
+        TimedCue& previous = *(at - 1);
+        previous.End = std::min(previous.End, at->Start);
+    }
+    if (at + 1 != list.end()) at->End = std::min(at->End, (at + 1)->Start);
+    return true;
+}
 
 void FillTimedStores(CueStores& stores, const TimedCues& cues, UnitRate rate) {
     stores.Starts.Clear();

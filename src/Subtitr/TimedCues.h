@@ -84,6 +84,13 @@ inline bool IsPlainLine(std::string_view line) {
 // piece shows the cues then running, one above the other in start order.
 void SortAndStack(TimedCues& cues);
 
+// A cue reported while the film plays, added to those reported before, in
+// start order: the same cue again changes nothing; one of the same start
+// takes the other's place; where two overlap, the earlier ends where the
+// later starts. False when nothing changed (also for a cue with no text or
+// no length). text is the cue as ASS event text (PutAssText).
+bool AddReportedCue(TimedCues& cues, std::int64_t startMs, std::int64_t endMs, std::string_view text);
+
 // A rate as an exact fraction: 24000/1001 and not 23.976.
 struct UnitRate {
     std::int64_t Num = 1000, Den = 1;

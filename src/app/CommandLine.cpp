@@ -41,7 +41,9 @@ std::string HelpText(const std::string& program) {
            "  Backspace    normal speed\n"
            "  S            save the frame shown as PNG into the Pictures folder (else home)\n"
            "  Z, X         subtitles 0.1 seconds earlier or later\n"
-           "  D            interlaced pictures deinterlaced (at start) or as in the file\n";
+           "  D            interlaced pictures deinterlaced (at start) or as in the file\n"
+           "  V            the film's next subtitle track, then none\n"
+           "  B            the film's next sound track\n";
 }
 
 std::string VersionText() { return "Orvo Player " ORVO_VERSION "\n"; }

@@ -171,7 +171,7 @@ std::string SeparatorFault(const QImage& shot, QRect row) {
 TEST(Menu, AtStartOnlyTheItemsWithoutAFileAreOffered) {
     using orvo::forms::MenuItem;
     const std::pair<MenuItem*, bool> items[] = {
-        {Form2->N11, true},  {Form2->N1, true},  {Form2->N14, true}, {Form2->N15, false},
+        {Form2->N11, true},  {Form2->N1, true},  {Form2->N14, true}, {Form2->N15, false}, {Form2->N19, false},
         {Form2->N3, false},  {Form2->N4, false}, {Form2->N5, false}, {Form2->N7, false},
         {Form2->N13, true},  {Form2->N9, true},  {Form2->N10, true},
     };
@@ -183,7 +183,7 @@ TEST(Menu, AtStartOnlyTheItemsWithoutAFileAreOffered) {
     std::vector<std::string> captions;
     for (int i = 0; i < Form2->PopupMenu1->Count(); ++i) captions.push_back(Form2->PopupMenu1->Items(i)->Caption());
     EXPECT_EQ(captions, (std::vector<std::string>{"Открыть", "-", "Основная форма", "Список воспоизведения",
-                                                  "Субтитры", "-", "Старт", "Пауза", "Стоп", "-",
+                                                  "Субтитры", "Звук", "-", "Старт", "Пауза", "Стоп", "-",
                                                   "Во весь экран", "-", "О файле", "О программе", "Выход"}));
     ASSERT_EQ(Form2->N15->Count(), 3);
     EXPECT_EQ(Form2->N15->Items(0), Form2->N16);

@@ -18,6 +18,7 @@
 #include "common/Decimal.h"
 #include "platform/forms/Menu.h"
 #include "support/AppHarness.h"
+#include "support/CommandMenu.h"
 #include "support/GuiTest.h"
 #include "support/Screen.h"
 #include "support/SubtitleFiles.h"
@@ -66,22 +67,6 @@ void ExpectRestShowsWhatTheRunningTickShows(const char* state) {
 
 bool ClickPicture(QWidget* picture) {
     return WaitUntil([picture] { return picture->isVisible(); }) && XClickSeen(CentreOf(picture));
-}
-
-// A right click on the control window's emblem, then the item, and a
-// submenu's item, with the pointer.
-void ChooseFromMenu(orvo::forms::MenuItem* item, orvo::forms::MenuItem* subItem) {
-    QMenu* menu = Form2->PopupMenu1->Menu();
-    ASSERT_TRUE(XMoveSeen(CentreOf(Form1->Image2)));
-    ASSERT_TRUE(XButtonSeen(true, 3) && XButtonSeen(false, 3));
-    ASSERT_TRUE(WaitUntil([menu] { return menu->isVisible(); }));
-    ASSERT_TRUE(WaitExposed(menu));
-    ASSERT_TRUE(XClickSeen(menu->mapToGlobal(menu->actionGeometry(item->Action()).center())));
-    QMenu* sub = item->SubMenu();
-    ASSERT_TRUE(WaitUntil([sub] { return sub->isVisible(); }));
-    ASSERT_TRUE(WaitExposed(sub));
-    ASSERT_TRUE(XClickSeen(sub->mapToGlobal(sub->actionGeometry(subItem->Action()).center())));
-    ASSERT_TRUE(WaitUntil([menu] { return !menu->isVisible(); }));
 }
 
 // The video window opens at the top-left corner, over the control window's

@@ -11,6 +11,7 @@
 #include "platform/forms/Menu.h"
 #include "support/AppHarness.h"
 #include "support/GuiTest.h"
+#include "support/XPointer.h"
 #include "support/XWindows.h"
 
 namespace orvo::test {
@@ -101,6 +102,22 @@ inline QMenu* OpenMenuAt(QWidget* window, QPoint at) {
         watch.WaitShown(7000);
     }
     return watch.Opened(window);
+}
+
+// A right click on the control window's emblem, then the item, and a
+// submenu's item, with the pointer.
+inline void ChooseFromMenu(orvo::forms::MenuItem* item, orvo::forms::MenuItem* subItem) {
+    QMenu* menu = Form2->PopupMenu1->Menu();
+    ASSERT_TRUE(XMoveSeen(Form1->Image2->mapToGlobal(Form1->Image2->rect().center())));
+    ASSERT_TRUE(XButtonSeen(true, 3) && XButtonSeen(false, 3));
+    ASSERT_TRUE(WaitUntil([menu] { return menu->isVisible(); }));
+    ASSERT_TRUE(WaitExposed(menu));
+    ASSERT_TRUE(XClickSeen(menu->mapToGlobal(menu->actionGeometry(item->Action()).center())));
+    QMenu* sub = item->SubMenu();
+    ASSERT_TRUE(WaitUntil([sub] { return sub->isVisible(); }));
+    ASSERT_TRUE(WaitExposed(sub));
+    ASSERT_TRUE(XClickSeen(sub->mapToGlobal(sub->actionGeometry(subItem->Action()).center())));
+    ASSERT_TRUE(WaitUntil([menu] { return !menu->isVisible(); }));
 }
 
 // Esc closes the open submenu first, then the menu.

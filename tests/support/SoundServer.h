@@ -2,12 +2,16 @@
 // A private sound server for tests: PulseAudio with one null sink, in a
 // runtime folder of its own, so a test hears nothing and never reaches the
 // user's server. Programs find it through PULSE_SERVER.
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -79,6 +83,18 @@ inline int SoundingStreams(const std::vector<SoundStream>& streams, const std::s
     return n;
 }
 
+// The pitch of a tone, by its rising zero crossings a second; 0 for
+// silence (nothing louder than a hundredth of full scale).
+inline int ToneHz(const std::vector<std::int16_t>& samples, int rate) {
+    int loudest = 0, rises = 0;
+    for (std::size_t i = 1; i < samples.size(); ++i) {
+        loudest = std::max(loudest, std::abs(int(samples[i])));
+        rises += samples[i - 1] < 0 && samples[i] >= 0;
+    }
+    if (loudest < 327 || samples.empty()) return 0;
+    return int(std::lround(rises * double(rate) / double(samples.size())));
+}
+
 class SoundServer {
 public:
     SoundServer() {
@@ -126,6 +142,28 @@ public:
     }
 
     std::vector<SoundStream> Streams() const { return SinkInputsAt(address_, env_); }
+
+    // What the sink plays for ms, from its monitor: 16-bit mono samples at
+    // kListenRate a second.
+    static constexpr int kListenRate = 44100;
+    std::vector<std::int16_t> Listen(int ms) const {
+        QProcess rec;
+        rec.setProcessEnvironment(env_);
+        rec.setChildProcessModifier(TiedToThisProcess(false));
+        rec.start("parec", {"-s", address_, "-d", "null.monitor", "--raw", "--format=s16le", "--channels=1",
+                            "--rate=" + QString::number(kListenRate), "--latency-msec=20"});
+        const qsizetype wanted = qsizetype(kListenRate) * ms / 1000 * 2;
+        QByteArray bytes;
+        QElapsedTimer waited;
+        waited.start();
+        while (bytes.size() < wanted && waited.elapsed() < 20000 && rec.state() != QProcess::NotRunning)
+            if (rec.waitForReadyRead(1000)) bytes += rec.readAllStandardOutput();
+        rec.terminate();
+        if (!rec.waitForFinished(10000)) rec.kill();
+        std::vector<std::int16_t> samples(std::size_t(std::min(bytes.size(), wanted) / 2));
+        std::memcpy(samples.data(), bytes.constData(), samples.size() * 2);
+        return samples;
+    }
 
 private:
     QTemporaryDir dir_;

@@ -182,6 +182,21 @@ void MenuItem::UpdateEnabled() {
 
 void MenuItem::SetBitmap(const QPixmap& bitmap) { action_->setIcon(QIcon(bitmap)); }
 
+void MenuItem::SetChecked(bool on) {
+    action_->setCheckable(true);
+    action_->setChecked(on);
+}
+
+bool MenuItem::Checked() const { return action_->isChecked(); }
+
+void MenuItem::DeleteItemsFrom(int index) {
+    while (Count() > std::max(index, 0)) {
+        MenuItem* last = items_.back();
+        items_.pop_back();
+        delete last;  // its action leaves the menu and the forms with it
+    }
+}
+
 void MenuItem::Click() {
     Dispatch([&] { if (OnClick) OnClick(this); });
 }

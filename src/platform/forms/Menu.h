@@ -87,10 +87,15 @@ public:
     void SetEnabled(bool on);
     bool Enabled() const { return enabled_; }
     void SetBitmap(const QPixmap& bitmap);
+    // A check mark beside the caption; an item once checked keeps room for it.
+    void SetChecked(bool on);
+    bool Checked() const;
 
     int Count() const { return static_cast<int>(items_.size()); }
     MenuItem* Items(int index) const { return items_.at(static_cast<size_t>(index)); }
     MenuItem* Parent() const { return parent_; }
+    // Deletes the sub-items from index on (items made to show a list).
+    void DeleteItemsFrom(int index);
 
     // As choosing the item.
     void Click();

@@ -30,7 +30,9 @@ namespace orvo {
 
 namespace {
 
-enum Observed : std::uint64_t { kEofReached = 1, kFrameCount, kDuration, kIdleActive, kPreloadedHook };
+enum Observed : std::uint64_t {
+    kEofReached = 1, kFrameCount, kDuration, kIdleActive, kPreloadedHook, kTrackList, kSubText, kSubStart, kSubEnd
+};
 
 constexpr const char* kNoDevice = "No MCI device open";
 
@@ -207,6 +209,11 @@ void MediaDevice::Open() {
     // The pause flag outlives files: a file opened after playback would play.
     mpv_set_property_string(Core(), "pause", "yes");
     NotePauseSent(true);
+    // So do the tracks chosen in the last one: each file starts with its own
+    // sound track and no subtitles.
+    mpv_set_property_string(Core(), "sid", "no");
+    mpv_set_property_string(Core(), "sub-visibility", "no");
+    mpv_set_property_string(Core(), "aid", "auto");
 
     const char* command[] = {"loadfile", path.c_str(), "replace", nullptr};
     mpv_node result{};
@@ -279,6 +286,7 @@ void MediaDevice::Open() {
     mode_ = MediaMode::Stopped;
     standing_ = true;
     standPosition_ = 0;
+    ReadTracks();
     PlaceSurface();
 }
 
@@ -508,6 +516,13 @@ void MediaDevice::EnsureCore(const std::string& path) {
     mpv_observe_property(core, kDuration, "duration", MPV_FORMAT_DOUBLE);
     // Only to be woken when the engine has nothing left to play.
     mpv_observe_property(core, kIdleActive, "idle-active", MPV_FORMAT_FLAG);
+    mpv_observe_property(core, kTrackList, "track-list", MPV_FORMAT_NODE);
+    // The chosen text track's cue: any of the three changing says a new one.
+    // With their values asked for, the engine tells of them only when they
+    // change; without, on every frame, a call to this thread each.
+    mpv_observe_property(core, kSubText, "sub-text", MPV_FORMAT_STRING);
+    mpv_observe_property(core, kSubStart, "sub-start", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(core, kSubEnd, "sub-end", MPV_FORMAT_DOUBLE);
     // Called once the file's tracks are known and before its decoders start.
     mpv_hook_add(core, kPreloadedHook, "on_preloaded", 0);
     try {
@@ -593,6 +608,17 @@ void MediaDevice::HandleEvent(const mpv_event& event) {
                     length_ = ToUnits(duration);
             }
             break;
+        case kTrackList:
+            if (open_ && property->format == MPV_FORMAT_NODE) {
+                TakeTracks(*static_cast<mpv_node*>(property->data));
+                emit TracksChanged();
+            }
+            return;
+        case kSubText:
+        case kSubStart:
+        case kSubEnd:
+            ReportTrackCue();
+            return;
         default:
             break;
         }
@@ -723,6 +749,11 @@ void MediaDevice::ResetFileState() {
     standing_ = true;
     standPosition_ = 0;
     rect_ = DisplayRect{};
+    tracks_.clear();
+    subtitleId_.reset();
+    soundId_.reset();
+    subtitleDrawn_ = false;
+    lastCue_ = {};
 }
 
 void MediaDevice::PlaceSurface() {

@@ -8,6 +8,7 @@
 // other handler runs in the middle of one. Position and length are cached
 // values, cheap enough for a 100 ms tick.
 #include "common/Errors.h"
+#include "common/FilmTracks.h"
 #include "platform/media/EngineCore.h"
 #include "platform/media/SurfacePlacement.h"
 
@@ -21,6 +22,7 @@
 #include <vector>
 
 struct mpv_event;
+struct mpv_node;
 class QWidget;
 
 namespace orvo {
@@ -145,14 +147,35 @@ public:
     // nothing with no picture.
     void ShowText(const std::string& text, int milliseconds);
 
+    // The open file's tracks (EngineTracks.cpp), listed as the open ends and
+    // again whenever the engine's list changes (TracksChanged).
+    const std::vector<FilmTrack>& Tracks() const;
+    // The subtitle track shown, none at each open. A text track's cues come
+    // as TrackCueReported and the engine draws none of them; a picture
+    // track the engine draws into the frames while drawn.
+    void SelectSubtitle(std::optional<int> id, bool drawn);
+    void SetSubtitleDrawn(bool drawn);
+    std::optional<int> SubtitleInUse() const;
+    // The sound track playing: the engine's choice at the open, then the
+    // one selected, at the place it plays, paused or not.
+    void SelectSound(int id);
+    std::optional<int> SoundInUse() const;
+    // A cue of the chosen text track, in ms from the first picture, its
+    // text as ASS event text.
+    struct TrackCue {
+        std::int64_t StartMs = -1, EndMs = -1;
+        std::string Text;
+    };
+
 signals:
     // The engine changed by itself what the device reports: the end
     // reached, the length known, the file dropped.
     void EngineChanged();
+    void TracksChanged();
+    // The engine shows a cue of the chosen text track (again after a seek).
+    void TrackCueReported(const orvo::MediaDevice::TrackCue& cue);
 
 private:
-    enum Observed : std::uint64_t { kEofReached = 1, kFrameCount, kDuration, kIdleActive, kPreloadedHook };
-
     mpv_handle* Core() const { return engine_.Handle(); }
     void RequireOpen() const;
     void ApplySound();
@@ -174,6 +197,9 @@ private:
     void NotePauseSent(bool paused);
     static bool FrameReportWanted();
     void PlaceSurface();
+    void ReadTracks();
+    void TakeTracks(const mpv_node& list);
+    void ReportTrackCue();
 
     Options options_;
     std::vector<std::pair<std::string, std::string>> testEngineOptions_;
@@ -206,6 +232,10 @@ private:
     bool muted_ = false;
     double speed_ = 1.0;
     bool deinterlace_ = true;
+    std::vector<FilmTrack> tracks_;
+    std::optional<int> subtitleId_, soundId_;
+    bool subtitleDrawn_ = false;
+    TrackCue lastCue_;
 };
 
 }  // namespace orvo
