@@ -3,6 +3,7 @@
 // position and length reads cost during playback, and the CPU that playing
 // the 640 x 480 clip takes. Runs under Qt's offscreen platform unless
 // QT_QPA_PLATFORM says otherwise; prints one table.
+#include "OffscreenArgs.h"
 #include "platform/media/MediaDevice.h"
 #include "platform/media/VideoSurface.h"
 #include "support/FrameCode.h"
@@ -403,13 +404,7 @@ void SideBySide(MediaDevice& device) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<char*> args(argv, argv + argc);
-    char platformFlag[] = "-platform";
-    char offscreen[] = "offscreen";
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
-        args.push_back(platformFlag);
-        args.push_back(offscreen);
-    }
+    std::vector<char*> args = WithOffscreenPlatform(argc, argv);
     int count = int(args.size());
     QApplication app(count, args.data());
 

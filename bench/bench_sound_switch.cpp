@@ -6,6 +6,7 @@
 // silence between the old tone's last sound and the new one's first (to the
 // sample). Runs under Qt's offscreen platform unless QT_QPA_PLATFORM says
 // otherwise; prints one table.
+#include "OffscreenArgs.h"
 #include "platform/media/MediaDevice.h"
 #include "support/SoundServer.h"
 
@@ -132,13 +133,7 @@ void Row(const char* what, const Stats& s) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<char*> args(argv, argv + argc);
-    char platformFlag[] = "-platform";
-    char offscreen[] = "offscreen";
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
-        args.push_back(platformFlag);
-        args.push_back(offscreen);
-    }
+    std::vector<char*> args = WithOffscreenPlatform(argc, argv);
     int count = int(args.size());
     QApplication app(count, args.data());
 
