@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QMenu>
@@ -54,13 +55,18 @@ void StandPausedAt(int frame) {
     Form1->Timer1Timer(nullptr);
 }
 
-// What the screen shows of a window once the same twice over.
+// What the screen shows of a window once it has stayed the same for half a
+// second of reads: a region just uncovered is repainted a moment later, and
+// two quick reads on a busy machine can both come before that.
 QImage Settled(const std::function<QImage()>& grab) {
-    QImage now, before;
+    QImage now = grab(), before;
+    QElapsedTimer unchanged;
+    unchanged.start();
     EXPECT_TRUE(WaitUntil([&] {
         before = now;
         now = grab();
-        return !now.isNull() && now == before;
+        if (now.isNull() || now != before) unchanged.restart();
+        return !now.isNull() && unchanged.elapsed() >= 500;
     }));
     return now;
 }
@@ -85,11 +91,17 @@ Seen SeeEachCue(bool fromTrack) {
             << (fromTrack ? "track" : "file") << " cue " << i << ": " << Form6->Label1->Caption();
         // The window lies over the picture's bottom, where the engine would
         // draw a cue: out of the way while the picture is read.
+        // Read only once the server has taken it off: two equal reads
+        // before that would both hold it.
         Form6->Hide();
+        const auto subtitleWindow = static_cast<xcb_window_t>(Form6->winId());
+        EXPECT_TRUE(WaitUntil([&] { return !x::Viewable(subtitleWindow); }));
+        EXPECT_TRUE(x::WindowManagerRoundTrip(static_cast<xcb_window_t>(Form2->winId())));
         seen.picture.push_back(PictureShown());
         Form6->Show();
         Form6->BringToFront();
-        EXPECT_TRUE(WaitExposed(Form6));
+        // Exposed is not yet on the screen under a window manager.
+        EXPECT_TRUE(WaitScreenShowsWindow(Form6));
         seen.window.push_back(SubtitleWindowShown());
         seen.place.push_back(Form6->frameGeometry());
     }
@@ -131,8 +143,16 @@ TEST(FilmTracks, TheFlaggedTrackShowsAsTheSameCuesFromAFileAndTheEngineDrawsNone
     for (std::size_t i = 0; i < std::size(kInsideCues); ++i) {
         EXPECT_EQ(track.place[i], file.place[i]) << "cue " << i;
         EXPECT_TRUE(track.window[i] == file.window[i]) << "cue " << i;
+        if (track.window[i] != file.window[i]) {
+            track.window[i].save(x::ShotName(QStringLiteral("track-window-%1").arg(i)));
+            file.window[i].save(x::ShotName(QStringLiteral("file-window-%1").arg(i)));
+        }
         // With no track the engine has nothing to draw: the reference picture.
         EXPECT_TRUE(track.picture[i] == file.picture[i]) << "cue " << i << ": the engine drew on the picture";
+        if (track.picture[i] != file.picture[i]) {
+            track.picture[i].save(x::ShotName(QStringLiteral("track-picture-%1").arg(i)));
+            file.picture[i].save(x::ShotName(QStringLiteral("file-picture-%1").arg(i)));
+        }
     }
 }
 
