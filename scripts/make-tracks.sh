@@ -99,7 +99,8 @@ ff "${picture[@]}" -i "$out/cues/first.srt" -map 0 -map 1 "${video[@]}" -c:s sub
    -f matroska "$out/bad/longtitle.mkv.tmp" &
 ff "${picture[@]}" -i "$out/cues/first.srt" -map 0 -map 1 "${video[@]}" -c:s ttml \
    -disposition:s:0 default -f mp4 "$out/bad/undecodable.mp4.tmp" &
-ff -f lavfi -i "$(sound 440)" -c:a libvorbis -f ogg "$out/bad/part1.ogg" &
+# A short first part: the second's tracks come in once it has played.
+ff -f lavfi -i "sine=f=440:sample_rate=44100:d=3" -c:a libvorbis -f ogg "$out/bad/part1.ogg" &
 ff -f lavfi -i "$(sound 880)" -f lavfi -i "$(sound 660)" -map 0 -map 1 -c:a libvorbis \
    -metadata:s:a:1 title=Вторая -f ogg "$out/bad/part2.ogg" &
 wait

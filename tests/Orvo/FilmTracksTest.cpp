@@ -55,10 +55,21 @@ void StandPausedAt(int frame) {
     Form1->Timer1Timer(nullptr);
 }
 
-// What the screen shows of a window once it has stayed the same for half a
-// second of reads: a region just uncovered is repainted a moment later, and
-// two quick reads on a busy machine can both come before that.
+// What the screen shows of a window once the same twice over.
 QImage Settled(const std::function<QImage()>& grab) {
+    QImage now, before;
+    EXPECT_TRUE(WaitUntil([&] {
+        before = now;
+        now = grab();
+        return !now.isNull() && now == before;
+    }));
+    return now;
+}
+
+// The same, once it has stayed so for half a second of reads: a region just
+// uncovered is repainted a moment later, and two quick reads on a busy
+// machine can both come before that.
+QImage Steady(const std::function<QImage()>& grab) {
     QImage now = grab(), before;
     QElapsedTimer unchanged;
     unchanged.start();
@@ -71,7 +82,6 @@ QImage Settled(const std::function<QImage()>& grab) {
     return now;
 }
 
-QImage SubtitleWindowShown() { return Settled([] { return ScreenArea(Form6->frameGeometry()); }); }
 QImage PictureShown() { return Settled([] { return ScreenOverSurface(Device()->Surface()); }); }
 
 // Frames inside each cue of cues/first.srt at 25 frames a second.
@@ -97,12 +107,12 @@ Seen SeeEachCue(bool fromTrack) {
         const auto subtitleWindow = static_cast<xcb_window_t>(Form6->winId());
         EXPECT_TRUE(WaitUntil([&] { return !x::Viewable(subtitleWindow); }));
         EXPECT_TRUE(x::WindowManagerRoundTrip(static_cast<xcb_window_t>(Form2->winId())));
-        seen.picture.push_back(PictureShown());
+        seen.picture.push_back(Steady([] { return ScreenOverSurface(Device()->Surface()); }));
         Form6->Show();
         Form6->BringToFront();
         // Exposed is not yet on the screen under a window manager.
         EXPECT_TRUE(WaitScreenShowsWindow(Form6));
-        seen.window.push_back(SubtitleWindowShown());
+        seen.window.push_back(Steady([] { return ScreenArea(Form6->frameGeometry()); }));
         seen.place.push_back(Form6->frameGeometry());
     }
     return seen;
