@@ -244,11 +244,13 @@ TEST_F(SlowPlayback, APressOnTheTrackSeeksToTheFrameOfThePoint) {
         std::optional<int> frame;     // none: nothing happens
     };
     // In an order that keeps the thumb, which takes its own presses, away
-    // from the next point, and each frame far from the one before.
+    // from the next point, and each frame far from the one before. "Near the
+    // end" leaves a minute of the slowed film: the presses after it must not
+    // meet its end.
     const Press presses[] = {
         {"middle", inTrack(141, 4), 250},
         {"the length itself: from the start", inTrack(282, 4), 0},
-        {"near the end", inTrack(279, 4), 494},
+        {"near the end", inTrack(271, 4), 480},
         {"on the thumb", [] { return Centre(Form1->Shape2); }, std::nullopt},
         {"start, top edge", inTrack(0, 0), 0},
         {"middle, bottom edge", inTrack(141, 8), 250},
