@@ -11,7 +11,7 @@
 #                their own, under names no film has
 # and the bad ones under bad/: 100 subtitle tracks; a title of 10 000
 # characters with control characters; a track no decoder reads (TTML in
-# MP4); a chained Ogg whose second part brings another sound track.
+# MP4); a chained Ogg whose second segment brings another sound track.
 #
 # Usage: make-tracks.sh OUTDIR
 set -euo pipefail
@@ -99,7 +99,7 @@ ff "${picture[@]}" -i "$out/cues/first.srt" -map 0 -map 1 "${video[@]}" -c:s sub
    -f matroska "$out/bad/longtitle.mkv.tmp" &
 ff "${picture[@]}" -i "$out/cues/first.srt" -map 0 -map 1 "${video[@]}" -c:s ttml \
    -disposition:s:0 default -f mp4 "$out/bad/undecodable.mp4.tmp" &
-# A short first part: the second's tracks come in once it has played.
+# A short first segment: the next one's tracks come in once it has played.
 ff -f lavfi -i "sine=f=440:sample_rate=44100:d=3" -c:a libvorbis -f ogg "$out/bad/part1.ogg" &
 ff -f lavfi -i "$(sound 880)" -f lavfi -i "$(sound 660)" -map 0 -map 1 -c:a libvorbis \
    -metadata:s:a:1 title=Вторая -f ogg "$out/bad/part2.ogg" &

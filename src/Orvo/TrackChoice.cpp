@@ -58,7 +58,7 @@ void TForm1::SubtitleTrackLeft() {
     CheckTracks();
 }
 
-// A chained stream's next part, a live stream: the list is the engine's
+// A chained stream's next segment, a live stream: the list is the engine's
 // anew, and a chosen track it no longer has is gone with its cues.
 void TForm1::FilmTracksChanged() {
     ListTracks();

@@ -439,7 +439,7 @@ TEST(FilmTracks, BadTracksLeaveTheMenuUsableAndTheFilmPlaying) {
         EXPECT_TRUE(WaitUntil([at] { return Device()->Position() > at + 10; })) << "the film stopped";
         EXPECT_TRUE(Errors().empty());
     }
-    // The chained Ogg's second part brought a second sound track.
+    // The chained Ogg's second segment brought a second sound track.
     EXPECT_TRUE(WaitUntil([] { return orvo::TracksOf(Device()->Tracks(), orvo::TrackKind::Sound).size() >= 2; }));
     EXPECT_TRUE(WaitUntil([] { return Form2->N19->Enabled(); }));
 }

@@ -51,7 +51,7 @@ std::optional<int> MediaDevice::SubtitleInUse() const { return subtitleId_; }
 std::optional<int> MediaDevice::SoundInUse() const { return soundId_; }
 
 // The engine lists every track; a chosen one that is gone (a chained
-// stream's next part) is chosen no longer.
+// stream's next segment) is chosen no longer.
 void MediaDevice::TakeTracks(const mpv_node& list) {
     tracks_.clear();
     std::optional<int> soundSelected;
@@ -125,7 +125,7 @@ void MediaDevice::SelectSound(int id) {
     soundId_ = id;
 }
 
-// Read whole whenever a part of it changes, so that a new cue never goes
+// Read whole whenever any of it changes, so that a new cue never goes
 // out with the times of the one before.
 void MediaDevice::ReportTrackCue() {
     if (!open_ || !subtitleId_) return;
