@@ -358,7 +358,8 @@ TimedCues ReadBlocks(std::string_view text, Dialect dialect, RawLines* raw = nul
 
 TimedCues ReadBlocksAndLines(const SharedBytes& text, std::string_view body, bool webVtt, LineStore& lines) {
     const LineStore::Source source = lines.AdoptChunk(text);
-    lines.Reserve(body.size() / 32 + 16);
+    // Counters, ranges and blank lines make SubRip lines short: about 20 bytes each.
+    lines.Reserve(body.size() / 16 + 16);
     LineStore::Appender add(lines);
     RawLines raw{add, source};
     return ReadBlocks(body, webVtt ? Dialect::WebVtt : Dialect::SubRip, &raw);

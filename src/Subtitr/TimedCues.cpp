@@ -1,6 +1,7 @@
 #include "Subtitr/TimedCues.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -172,7 +173,26 @@ std::int64_t UnitsNearest(std::int64_t ms, UnitRate rate) {
 namespace {
 
 // Decimal text of a non-negative number, written at p; returns its end.
-char* PutDecimal(char* p, std::int64_t v) { return std::to_chars(p, p + 20, v).ptr; }
+// Below 10^8, as every film's frame is, the eight digits are made at once in
+// one word, a digit a byte, and written whole; the zeros in front are then
+// passed over. So up to 8 bytes may be written, whatever the number's length.
+[[gnu::always_inline]] inline char* PutDecimal(char* p, std::int64_t v) {
+    if (v <= 0 || v >= 100000000 || std::endian::native != std::endian::little) {
+        if (v == 0) *p++ = '0';
+        return v == 0 ? p : std::to_chars(p, p + 20, v).ptr;
+    }
+    const auto u = static_cast<std::uint64_t>(v);
+    const std::uint64_t halves = u / 10000 | (u % 10000) << 32;
+    const std::uint64_t hundreds = (halves * 10486 >> 20) & 0x0000007F0000007Full;
+    const std::uint64_t pairs = hundreds | ((halves - hundreds * 100) << 16);
+    const std::uint64_t tens = (pairs * 103 >> 10) & 0x000F000F000F000Full;
+    const std::uint64_t digits = tens | ((pairs - tens * 10) << 8);
+    // The first digit is byte 0; zero bytes in front of the number are its leading zeros.
+    const int zeros = std::countr_zero(digits) / 8;
+    const std::uint64_t text = (digits >> (8 * zeros)) + 0x3030303030303030ull;
+    std::memcpy(p, &text, 8);
+    return p + 8 - zeros;
+}
 
 // UnitAtOrAfter for one rate and many times: the rate reduced once, and
 // while the product fits in 32 bits the division done as a multiplication
@@ -237,7 +257,8 @@ void FillTimedStores(CueStores& stores, const TimedCues& cues, UnitRate rate) {
     stores.Ends.Clear();
     stores.Texts.Clear();
     char* write = nullptr;
-    const SharedBytes numbers = SharedBytes::Allocate(cues.Cues.size() * 20 + 1, &write);
+    // 10 digits at most for each number, and room for PutDecimal's last write.
+    const SharedBytes numbers = SharedBytes::Allocate(cues.Cues.size() * 20 + 8, &write);
     const SharedBytes texts{cues.Texts, std::string_view(*cues.Texts)};
     const LineStore::Source numberSource = stores.Starts.AdoptChunk(numbers);
     const LineStore::Source endSource = stores.Ends.AdoptChunk(numbers);

@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace orvo {
 namespace {
 
@@ -77,7 +81,16 @@ bool IsValidUtf8(std::string_view bytes) {
     const auto* end = p + bytes.size();
     char32_t cp;
     while (p < end) {
-        // Runs of ASCII, most of a file, eight bytes at a time.
+        // Runs of ASCII, most of a file, 64 and then eight bytes at a time.
+#if defined(__SSE2__)
+        if (end - p >= 64) {
+            const auto at = [p](int k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k)); };
+            if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(at(0), at(1)), _mm_or_si128(at(2), at(3)))) == 0) {
+                p += 64;
+                continue;
+            }
+        }
+#endif
         std::uint64_t word;
         if (end - p >= 8 && (std::memcpy(&word, p, 8), (word & 0x8080808080808080ull) == 0)) {
             p += 8;

@@ -5,9 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <bit>
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 
 #include "common/Errors.h"
@@ -130,14 +136,37 @@ void WriteInPlace(const std::string& path, const std::string& target, const std:
 
 std::string ReadWholeFile(const std::string& path) { return ReadOpened(path, std::string().max_size()); }
 
+// Every LF ends a line, and so does every CR but the one of a CR LF: 64
+// bytes at a time, a bit a byte, as a load's lines are short.
 std::size_t MostLineEntries(const std::string& text) {
     std::size_t breaks = 0;
-    for (const char* p = text.data(); (p = static_cast<const char*>(std::memchr(p, '\n', text.data() + text.size() - p)));
-         ++p)
-        ++breaks;
-    for (const char* p = text.data(); (p = static_cast<const char*>(std::memchr(p, '\r', text.data() + text.size() - p)));
-         ++p)
-        if (p + 1 == text.data() + text.size() || p[1] != '\n') ++breaks;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    bool crBefore = false;  // the byte before the block is a CR
+    for (; p < end; p += 64) {
+        char block[64] = {};
+        const char* from = p;
+        if (end - p < 64) {
+            std::memcpy(block, p, static_cast<std::size_t>(end - p));
+            from = block;
+        }
+        std::uint64_t lf = 0, cr = 0;
+#if defined(__SSE2__)
+        for (int i = 0; i < 64; i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+            lf |= std::uint64_t(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))))) << i;
+            cr |= std::uint64_t(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))))) << i;
+        }
+#else
+        for (int i = 0; i < 64; ++i) {
+            lf |= std::uint64_t(from[i] == '\n') << i;
+            cr |= std::uint64_t(from[i] == '\r') << i;
+        }
+#endif
+        const std::uint64_t pairedLf = lf & (cr << 1 | std::uint64_t(crBefore));
+        breaks += std::popcount(lf) + std::popcount(cr) - std::popcount(pairedLf);
+        crBefore = cr >> 63;
+    }
     return breaks + 1;
 }
 

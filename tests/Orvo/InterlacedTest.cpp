@@ -27,7 +27,6 @@ namespace {
 orvo::MediaDevice* Device() { return Form1->MediaPlayer1; }
 
 QImage OnScreen() { return ScreenOverSurface(Device()->Surface()); }
-int FrameOnScreen() { return DecodeFrameNumber(OnScreen()); }
 
 void Press(const char* keys) { ASSERT_TRUE(XKeysIn(Form2, keys)) << keys; }
 

@@ -166,6 +166,26 @@ TEST(MostLineEntries, NeverUnderTheLineRuleAndExactForEachBreakKind) {
         EXPECT_EQ(orvo::MostLineEntries(c.text), c.most) << ::testing::PrintToString(c.text);
         EXPECT_GE(orvo::MostLineEntries(c.text), orvo::SplitLineList(c.text).size());
     }
+    // Texts read in blocks: a CR LF split between two, a CR that ends one,
+    // and every mix of breaks against a count byte by byte.
+    const std::string before63(63, 'a');
+    EXPECT_EQ(orvo::MostLineEntries(before63 + "\r\nb"), 2u);
+    EXPECT_EQ(orvo::MostLineEntries(before63 + "\rb"), 2u);
+    EXPECT_EQ(orvo::MostLineEntries(before63 + "\r"), 2u);
+    std::string mixed;
+    std::uint32_t seed = 7;
+    for (int i = 0; i < 5000; ++i) {
+        seed = seed * 1103515245 + 12345;
+        mixed += "ab\r\n"[(seed >> 16) % 4];
+    }
+    const auto byteByByte = [](const std::string& text) {
+        std::size_t most = 1;
+        for (std::size_t i = 0; i < text.size(); ++i)
+            most += text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'));
+        return most;
+    };
+    for (const std::size_t size : {std::size_t(64), std::size_t(127), std::size_t(128), std::size_t(4097), mixed.size()})
+        EXPECT_EQ(orvo::MostLineEntries(mixed.substr(0, size)), byteByByte(mixed.substr(0, size))) << size;
 }
 
 TEST_F(TextFileTest, SavingThroughALinkReplacesTheFileItNamesAndKeepsTheLink) {
