@@ -31,7 +31,7 @@ struct SharedBytes {
 // Blocks from this size on are mapped as whole 2 MiB pages, at a 2 MiB
 // boundary, with huge pages asked for: written fresh, they are then faulted
 // in 512 times less often.
-inline constexpr std::size_t kHugeBlock = std::size_t(2) << 20;
+inline constexpr std::size_t kHugeBlock = std::size_t(1) << 20;
 void* MapHugePages(std::size_t size, std::size_t* mapped);
 void UnmapHugePages(void* block, std::size_t size);  // size as asked of MapHugePages
 

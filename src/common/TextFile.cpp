@@ -136,13 +136,28 @@ void WriteInPlace(const std::string& path, const std::string& target, const std:
 
 std::string ReadWholeFile(const std::string& path) { return ReadOpened(path, std::string().max_size()); }
 
+namespace {
+
+// The set bits of x, without the popcnt instruction the baseline x86-64 lacks.
+inline unsigned SetBits(std::uint64_t x) {
+#if defined(__POPCNT__)
+    return static_cast<unsigned>(__builtin_popcountll(x));
+#else
+    x -= (x >> 1) & 0x5555555555555555ull;
+    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return static_cast<unsigned>((x * 0x0101010101010101ull) >> 56);
+#endif
+}
+
+}  // namespace
+
 // Every LF ends a line, and so does every CR but the one of a CR LF: 64
 // bytes at a time, a bit a byte, as a load's lines are short.
 std::size_t MostLineEntries(const std::string& text) {
     std::size_t breaks = 0;
     const char* p = text.data();
     const char* const end = p + text.size();
-    bool crBefore = false;  // the byte before the block is a CR
     for (; p < end; p += 64) {
         char block[64] = {};
         const char* from = p;
@@ -163,9 +178,9 @@ std::size_t MostLineEntries(const std::string& text) {
             cr |= std::uint64_t(from[i] == '\r') << i;
         }
 #endif
-        const std::uint64_t pairedLf = lf & (cr << 1 | std::uint64_t(crBefore));
-        breaks += std::popcount(lf) + std::popcount(cr) - std::popcount(pairedLf);
-        crBefore = cr >> 63;
+        const bool lfNext = end - p > 64 && p[64] == '\n';
+        const std::uint64_t crBeforeLf = cr & (lf >> 1 | std::uint64_t(lfNext) << 63);
+        breaks += SetBits(lf | (cr & ~crBeforeLf));
     }
     return breaks + 1;
 }

@@ -308,10 +308,12 @@ TEST(SubtitleFile, RatesAreExactFractions) {
 }
 
 // The store's frames by the same rule as UnitAtOrAfter, for times either
-// side of where the products stop fitting in 32 bits.
+// side of where the products stop fitting in 32 bits, and numbers of every
+// length (8 digits and 9 are written apart).
 TEST(SubtitleFile, StoredFramesFollowTheRule) {
     const orvo::UnitRate rates[] = {{25, 1}, {1000, 1}, {24000, 1001}, {30000, 1001}, {23976000, 1000000}, {1, 1}};
-    const std::int64_t times[] = {1,          39,         40,         41,         1001,       1002,
+    const std::int64_t times[] = {0,          1,          39,         40,         41,         1001,       1002,
+                                  99999999,   100000000,
                                   178956928,  178956929,  178957000,  4294966000, 4294967255, 4294967296,
                                   9999999999};
     for (const orvo::UnitRate rate : rates)
