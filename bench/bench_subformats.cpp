@@ -1,8 +1,9 @@
 // The same 100 000 cues as SubRip and as MicroDVD, each loaded from its bytes
 // into the stores at 25 fps (LoadSubtitleBytes, and FillTimedStores for the
 // timed file), and the look the subtitle window reads off a cue each tick.
-// After the table it prints the median of the SubRip/MicroDVD load ratios;
-// the goal is at most 2.
+// After the table it prints the medians of the SubRip/MicroDVD load ratios:
+// of loads repeated in this process, and of first loads, each in a process
+// of its own, from a file as the player reads it. The goal is at most 2.
 #include "Subtitr/CueLook.h"
 #include "Subtitr/SubtitleFile.h"
 #include "common/TextFile.h"
@@ -194,9 +195,9 @@ int main(int argc, char** argv) {
         srtStore.push_back(a.store);
         subStore.push_back(b.store);
     }
-    if (!std::getenv("BENCH_KEEP")) std::remove(srt.c_str());
-    if (!std::getenv("BENCH_KEEP")) std::remove(sub.c_str());
-    if (!std::getenv("BENCH_KEEP")) ::rmdir(folder.c_str()); else std::printf("kept %s\n", folder.c_str());
+    std::remove(srt.c_str());
+    std::remove(sub.c_str());
+    ::rmdir(folder.c_str());
     if (!ok) {
         std::fprintf(stderr, "a first load failed\n");
         return 1;

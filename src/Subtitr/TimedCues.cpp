@@ -1,6 +1,7 @@
 #include "Subtitr/TimedCues.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <climits>
@@ -172,23 +173,26 @@ std::int64_t UnitsNearest(std::int64_t ms, UnitRate rate) {
 
 namespace {
 
+// The four digits of each number below 10^4, one a byte, the first in the low byte.
+constexpr auto kFourDigits = [] {
+    std::array<std::uint32_t, 10000> table{};
+    for (std::uint32_t v = 0; v < 10000; ++v)
+        table[v] = v / 1000 | (v / 100 % 10) << 8 | (v / 10 % 10) << 16 | (v % 10) << 24;
+    return table;
+}();
+
 // Decimal text of a non-negative number, written at p; returns its end.
-// Below 10^8, as every film's frame is, the eight digits are made at once in
-// one word, a digit a byte, and written whole; the zeros in front are then
+// Below 10^8, as every film's frame is, the eight digits are put together in
+// one word from two looks in a table, written whole, and the zeros in front
 // passed over. So up to 8 bytes may be written, whatever the number's length.
 [[gnu::always_inline]] inline char* PutDecimal(char* p, std::int64_t v) {
     if (v <= 0 || v >= 100000000 || std::endian::native != std::endian::little) {
         if (v == 0) *p++ = '0';
         return v == 0 ? p : std::to_chars(p, p + 20, v).ptr;
     }
-    const auto u = static_cast<std::uint64_t>(v);
-    const std::uint64_t halves = u / 10000 | (u % 10000) << 32;
-    const std::uint64_t hundreds = (halves * 10486 >> 20) & 0x0000007F0000007Full;
-    const std::uint64_t pairs = hundreds | ((halves - hundreds * 100) << 16);
-    const std::uint64_t tens = (pairs * 103 >> 10) & 0x000F000F000F000Full;
-    const std::uint64_t digits = tens | ((pairs - tens * 10) << 8);
-    // The first digit is byte 0; zero bytes in front of the number are its leading zeros.
-    const int zeros = std::countr_zero(digits) / 8;
+    const auto u = static_cast<std::uint32_t>(v), high = u / 10000;
+    const std::uint64_t digits = kFourDigits[high] | std::uint64_t(kFourDigits[u - high * 10000]) << 32;
+    const int zeros = std::countr_zero(digits) / 8;  // zero bytes in front of the number are its leading zeros
     const std::uint64_t text = (digits >> (8 * zeros)) + 0x3030303030303030ull;
     std::memcpy(p, &text, 8);
     return p + 8 - zeros;

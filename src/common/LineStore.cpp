@@ -23,7 +23,7 @@ namespace {
 constexpr std::size_t kChunkIds = 1u << 16;
 constexpr std::size_t kFirstOwnChunk = 4096;
 constexpr std::size_t kLargestOwnChunk = 1u << 20;
-constexpr std::size_t kMappedSpans = 1u << 20;
+constexpr std::size_t kMappedSpans = 512u << 10;
 
 // Bit i stands for byte p[i] being CR, LF or NUL; past end the bytes read as NUL.
 inline std::uint64_t StopMask(const char* p, const char* end) {

@@ -143,6 +143,22 @@ public:
                                     static_cast<std::uint16_t>(line.size())};
         }
 
+        // Add for a view the caller knows to lie inside from's bytes and to be
+        // no longer than kMaxLineListEntry: a reader's own lines of the text it adopted.
+        void AddInside(const Source& from, std::string_view line) {
+            const std::size_t offset =
+                reinterpret_cast<std::uintptr_t>(line.data()) - reinterpret_cast<std::uintptr_t>(from.base);
+            if (count_ == capacity_) {
+                store_.count_ = count_;
+                store_.Grow(count_ + 1);
+                spans_ = store_.spans_;
+                capacity_ = store_.capacity_;
+            }
+            spans_[count_++] = Span{static_cast<std::uint32_t>(offset),
+                                    static_cast<std::uint16_t>(from.chunk + (offset >> 32)),
+                                    static_cast<std::uint16_t>(line.size())};
+        }
+
     private:
         LineStore& store_;
         Span* spans_;
