@@ -60,14 +60,21 @@ SubtitleFormat DetectSubtitleFormat(std::string_view text) {
 SubtitleLoad LoadSubtitleBytes(const SharedBytes& file) {
     SubtitleLoad load;
     const SharedBytes text = SubtitleText(file);
+    // Frame-numbered: today's rule, which finds the text's NUL by itself.
+    if (text.bytes.starts_with('{')) {
+        load.Format = SubtitleFormat::MicroDvd;
+        load.Stores = LoadCueStores(text);
+        return load;
+    }
     // The text ends at its first NUL, as every line list does.
-    std::string_view upToNul = text.bytes.substr(0, text.bytes.find('\0'));
+    const TextBeforeNul before = Utf8BeforeNul(text.bytes);
+    const std::string_view upToNul = text.bytes.substr(0, before.Size);
     load.Format = DetectSubtitleFormat(upToNul);
     if (load.Format == SubtitleFormat::MicroDvd || load.Format == SubtitleFormat::Lines) {
         load.Stores = LoadCueStores(text);
         return load;
     }
-    const bool utf8Already = IsValidUtf8(upToNul);
+    const bool utf8Already = before.Utf8;
     const SharedBytes utf8 = utf8Already ? text : SharedBytes::Adopt(Cp1251ToUtf8(upToNul));
     // Made from the bytes before the NUL, a converted text holds none.
     const std::string_view body = utf8Already ? upToNul : utf8.bytes;

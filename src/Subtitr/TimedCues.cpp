@@ -267,7 +267,7 @@ void FillTimedStores(CueStores& stores, const TimedCues& cues, UnitRate rate) {
     const LineStore::Source numberSource = stores.Starts.AdoptChunk(numbers);
     const LineStore::Source endSource = stores.Ends.AdoptChunk(numbers);
     const LineStore::Source textSource = stores.Texts.AdoptChunk(texts);
-    for (LineStore* s : {&stores.Starts, &stores.Ends, &stores.Texts}) s->Reserve(cues.Cues.size());
+    LineStore::ReserveTogether({&stores.Starts, &stores.Ends, &stores.Texts}, cues.Cues.size());
     LineStore::Appender addStart(stores.Starts), addEnd(stores.Ends), addText(stores.Texts);
     const UnitDivider units(rate);
     for (const TimedCue& c : cues.Cues) {

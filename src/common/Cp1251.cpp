@@ -103,6 +103,38 @@ bool IsValidUtf8(std::string_view bytes) {
     return true;
 }
 
+TextBeforeNul Utf8BeforeNul(std::string_view bytes) {
+    const auto* const begin = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* const end = begin + bytes.size();
+    const auto* p = begin;
+    char32_t cp;
+    while (p < end) {
+#if defined(__SSE2__)
+        // 64 bytes of ASCII without a NUL, most of a file, at once.
+        if (end - p >= 64) {
+            const auto at = [p](int k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k)); };
+            const __m128i a = at(0), b = at(1), c = at(2), d = at(3);
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i nul = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(a, zero), _mm_cmpeq_epi8(b, zero)),
+                                             _mm_or_si128(_mm_cmpeq_epi8(c, zero), _mm_cmpeq_epi8(d, zero)));
+            if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d)), nul)) == 0) {
+                p += 64;
+                continue;
+            }
+        }
+#endif
+        if (*p == 0) return {static_cast<std::size_t>(p - begin), true};
+        const int n = Utf8SequenceAt(p, end, cp);
+        if (n == 0) {
+            // No sequence holds a NUL: the text before it is not UTF-8, whether it cut this one short or not.
+            const void* nul = std::memchr(p, 0, static_cast<std::size_t>(end - p));
+            return {nul ? static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - begin) : bytes.size(), false};
+        }
+        p += n;
+    }
+    return {bytes.size(), true};
+}
+
 std::string Cp1251ToUtf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size() * 2);

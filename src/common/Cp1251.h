@@ -9,6 +9,14 @@ namespace orvo {
 
 bool IsValidUtf8(std::string_view bytes);
 
+// Where the bytes' first NUL stands (their size when there is none), and
+// whether the bytes before it are valid UTF-8: the two found in one pass.
+struct TextBeforeNul {
+    std::size_t Size;
+    bool Utf8;
+};
+TextBeforeNul Utf8BeforeNul(std::string_view bytes);
+
 // Length of the valid UTF-8 sequence at p (0 when there is none) and its code point.
 int Utf8SequenceAt(const unsigned char* p, const unsigned char* end, char32_t& cp);
 void AppendUtf8(std::string& out, char32_t cp);

@@ -23,7 +23,7 @@ namespace {
 constexpr std::size_t kChunkIds = 1u << 16;
 constexpr std::size_t kFirstOwnChunk = 4096;
 constexpr std::size_t kLargestOwnChunk = 1u << 20;
-constexpr std::size_t kMappedSpans = 512u << 10;
+constexpr std::size_t kMappedSpans = 1u << 20;
 
 // Bit i stands for byte p[i] being CR, LF or NUL; past end the bytes read as NUL.
 inline std::uint64_t StopMask(const char* p, const char* end) {
@@ -108,6 +108,7 @@ LineStore& LineStore::operator=(const LineStore& other) {
 LineStore::LineStore(LineStore&& other) noexcept
     : spans_(std::exchange(other.spans_, nullptr)),
       mapped_(std::exchange(other.mapped_, 0)),
+      sharedSpans_(std::move(other.sharedSpans_)),
       count_(std::exchange(other.count_, 0)),
       capacity_(std::exchange(other.capacity_, 0)),
       chunks_(std::move(other.chunks_)),
@@ -123,6 +124,7 @@ LineStore& LineStore::operator=(LineStore&& other) noexcept {
         FreeSpans();
         spans_ = std::exchange(other.spans_, nullptr);
         mapped_ = std::exchange(other.mapped_, 0);
+        sharedSpans_ = std::move(other.sharedSpans_);
         count_ = std::exchange(other.count_, 0);
         capacity_ = std::exchange(other.capacity_, 0);
         chunks_ = std::move(other.chunks_);
@@ -159,7 +161,13 @@ void LineStore::Grow(std::size_t atLeast) {
     std::size_t capacity = std::max<std::size_t>({atLeast, capacity_ * 2, 16});
     if (capacity > SIZE_MAX / sizeof(Span) / 2) throw std::bad_alloc();
     const std::size_t bytes = capacity * sizeof(Span);
-    if (bytes < kMappedSpans) {
+    if (bytes < kMappedSpans && sharedSpans_) {
+        void* grown = std::malloc(bytes);
+        if (!grown) throw std::bad_alloc();
+        if (count_) std::memcpy(grown, spans_, count_ * sizeof(Span));
+        FreeSpans();
+        spans_ = static_cast<Span*>(grown);
+    } else if (bytes < kMappedSpans) {
         void* grown = std::realloc(spans_, bytes);
         if (!grown) throw std::bad_alloc();
         spans_ = static_cast<Span*>(grown);
@@ -178,8 +186,32 @@ void LineStore::Grow(std::size_t atLeast) {
     capacity_ = capacity;
 }
 
+void LineStore::ReserveTogether(std::initializer_list<LineStore*> stores, std::size_t entries) {
+    const std::size_t each = entries * sizeof(Span);
+    bool allEmpty = true;
+    for (const LineStore* s : stores) allEmpty = allEmpty && s->count_ == 0;
+    if (!allEmpty || entries > SIZE_MAX / sizeof(Span) / 2 / stores.size() || each * stores.size() < kMappedSpans ||
+        each >= kMappedSpans) {
+        for (LineStore* s : stores) s->Reserve(entries);
+        return;
+    }
+    std::size_t length = 0;
+    void* block = MapHugePages(each * stores.size(), &length);
+    const std::shared_ptr<void> owner(block, [length](void* p) { ::munmap(p, length); });
+    char* part = static_cast<char*>(block);
+    for (LineStore* s : stores) {
+        s->FreeSpans();
+        s->spans_ = reinterpret_cast<Span*>(part);
+        s->capacity_ = entries;
+        s->sharedSpans_ = owner;
+        part += each;
+    }
+}
+
 void LineStore::FreeSpans() {
-    if (mapped_)
+    if (sharedSpans_)
+        sharedSpans_.reset();
+    else if (mapped_)
         ::munmap(spans_, mapped_);
     else
         std::free(spans_);

@@ -6,6 +6,7 @@
 // subtitle file do).
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <iterator>
 #include <memory>
 #include <new>
@@ -95,6 +96,11 @@ public:
     void Add(std::string_view line);
     void Clear();
     void Reserve(std::size_t entries);
+    // Reserve for empty stores filled side by side (a cue's start, end and
+    // text): their spans in one block, so that stores too small each for a
+    // huge page of their own share one. A store that outgrows its part moves
+    // to spans of its own.
+    static void ReserveTogether(std::initializer_list<LineStore*> stores, std::size_t entries);
 
     // The bulk form for loaders: adopt the bytes, then add views that lie
     // inside them and are already clipped. A view outside the bytes of its
@@ -214,6 +220,7 @@ private:
 
     Span* spans_ = nullptr;
     std::size_t mapped_ = 0;  // bytes mapped for the spans, 0 while they are malloc'd
+    std::shared_ptr<void> sharedSpans_;  // the block the spans are a part of, if ReserveTogether made them
     std::size_t count_ = 0;
     std::size_t capacity_ = 0;
     std::vector<Chunk> chunks_;

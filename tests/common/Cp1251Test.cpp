@@ -28,3 +28,31 @@ TEST(Cp1251, RejectsMalformedUtf8) {
     for (const char* s : bad) EXPECT_FALSE(orvo::IsValidUtf8(s)) << s;
     EXPECT_TRUE(orvo::IsValidUtf8("\xF0\x9F\x8E\xAC"));
 }
+
+// The NUL found and the bytes before it checked in one pass agree with the
+// two done apart, wherever the NUL and the bad byte stand, in the 64-byte
+// runs and between them.
+TEST(Cp1251, Utf8BeforeNulAgreesWithTheSearchAndTheCheckApart) {
+    const std::string ascii70(70, 'a');
+    const std::string cases[] = {
+        "",
+        "abc",
+        std::string("a\0b", 3),
+        std::string("\0", 1),
+        "Привет",
+        std::string("Привет\0\xFF", 14),         // bad only after the NUL
+        std::string("\xCF\xF0\0Привет", 15),      // bad before it
+        std::string("\xD0\0\x9F", 3),             // a sequence cut short by the NUL
+        "\xD0",                                    // by the end
+        ascii70 + std::string("\0", 1) + "x",
+        ascii70 + "\xFF" + ascii70,
+        ascii70 + ascii70 + "Ёж" + std::string("\0", 1),
+        std::string(128, 'b') + "\xE2\x82",
+    };
+    for (const std::string& c : cases) {
+        const std::size_t nul = std::min(c.find('\0'), c.size());
+        const orvo::TextBeforeNul got = orvo::Utf8BeforeNul(c);
+        EXPECT_EQ(got.Size, nul) << ::testing::PrintToString(c);
+        EXPECT_EQ(got.Utf8, orvo::IsValidUtf8(std::string_view(c).substr(0, nul))) << ::testing::PrintToString(c);
+    }
+}

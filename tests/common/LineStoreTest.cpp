@@ -120,6 +120,46 @@ TEST(LineStore, MemoryIsTheFileOnceAndEightBytesAnEntry) {
     EXPECT_EQ(bytes.owner.use_count(), 3);
 }
 
+// Stores reserved together share one block of spans: each keeps its own
+// entries while the others fill, grow past their part, are copied, moved or
+// cleared.
+TEST(LineStore, StoresReservedTogetherKeepTheirEntriesApart) {
+    constexpr std::size_t kEntries = 100000;  // 800 KB of spans each: a huge page only together
+    std::string text;
+    for (std::size_t i = 0; i < kEntries + 10; ++i) text += std::to_string(i) + "\n";
+    const SharedBytes bytes = SharedBytes::Adopt(text);
+    const Lines words = orvo::SplitLineList(text);
+    LineStore a, b, c;
+    LineStore::ReserveTogether({&a, &b, &c}, kEntries);
+    const LineStore::Source fromA = a.AdoptChunk(bytes), fromB = b.AdoptChunk(bytes), fromC = c.AdoptChunk(bytes);
+    const LineStore lines = orvo::SplitLineStore(bytes);
+    {
+        LineStore::Appender addA(a), addB(b), addC(c);
+        for (std::size_t i = 0; i < kEntries; ++i) {
+            addA.Add(fromA, lines[i]);
+            addB.Add(fromB, lines[kEntries - 1 - i]);
+            addC.Add(fromC, lines[i % 7]);
+        }
+        for (std::size_t i = kEntries; i < kEntries + 10; ++i) addB.Add(fromB, lines[i]);  // past its part
+    }
+    ASSERT_EQ(a.size(), kEntries);
+    ASSERT_EQ(b.size(), kEntries + 10);
+    for (std::size_t i = 0; i < kEntries; ++i) {
+        ASSERT_EQ(a[i], words[i]) << i;
+        ASSERT_EQ(b[i], words[kEntries - 1 - i]) << i;
+        ASSERT_EQ(c[i], words[i % 7]) << i;
+    }
+    EXPECT_EQ(b[kEntries + 9], words[kEntries + 9]);
+    const LineStore copy = a;
+    LineStore moved = std::move(c);
+    a.Clear();
+    a.Add("again");
+    EXPECT_EQ(a.ToStrings(), Lines{"again"});
+    EXPECT_EQ(copy[kEntries - 1], words[kEntries - 1]);
+    EXPECT_EQ(moved[kEntries - 1], words[(kEntries - 1) % 7]);
+    EXPECT_EQ(b[0], words[kEntries - 1]);
+}
+
 TEST(LineStore, FilesRoundTripThroughTheStore) {
     const std::string path = ::testing::TempDir() + "orvo-line-store.lst";
     LineStore lines;
