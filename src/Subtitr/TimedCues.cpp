@@ -15,6 +15,19 @@
 
 namespace orvo {
 
+void CueTexts::Move(std::size_t capacity) {
+    char* moved = HugePageAllocator<char>().allocate(capacity);
+    if (size_) std::memcpy(moved, data_, size_);
+    Free();
+    data_ = moved;
+    capacity_ = capacity;
+}
+
+void CueTexts::Free() {
+    if (data_) HugePageAllocator<char>().deallocate(data_, capacity_);
+    data_ = nullptr;
+}
+
 void ReserveFor(TimedCues& cues, std::string_view text) {
     cues.Texts->reserve(text.size());
     cues.Cues.reserve(text.size() / 40);
@@ -83,17 +96,52 @@ void CueTextBuilder::Discard() {
     allItalic_ = allBold_ = true;
 }
 
+namespace {
+
+// A screen line's bytes, most of them under 32, copied without a call.
+inline void CopyShort(char* to, std::string_view from) {
+    const char* p = from.data();
+    const std::size_t n = from.size();
+    const auto copy = [](char* t, const char* f, auto word) {
+        std::memcpy(&word, f, sizeof word);
+        std::memcpy(t, &word, sizeof word);
+    };
+    struct Sixteen {
+        char b[16];
+    };
+    if (n > 32) {
+        std::memcpy(to, p, n);
+    } else if (n >= 16) {  // two overlapping words cover every byte once at least
+        copy(to, p, Sixteen{});
+        copy(to + n - 16, p + n - 16, Sixteen{});
+    } else if (n >= 8) {
+        copy(to, p, std::uint64_t{});
+        copy(to + n - 8, p + n - 8, std::uint64_t{});
+    } else if (n >= 4) {
+        copy(to, p, std::uint32_t{});
+        copy(to + n - 4, p + n - 4, std::uint32_t{});
+    } else if (n > 0) {
+        to[0] = p[0];
+        to[n / 2] = p[n / 2];
+        to[n - 1] = p[n - 1];
+    }
+}
+
+}  // namespace
+
 void CueTextBuilder::FinishPlain(const std::string_view* lines, std::size_t count, std::int64_t start,
                                  std::int64_t end) {
     std::size_t size = count ? count - 1 : 0;
     for (std::size_t k = 0; k < count; ++k) size += lines[k].size();
-    TimedCues::String& texts = *out_.Texts;
+    CueTexts& texts = *out_.Texts;
     if (count && end > start && start >= 0 && texts.size() + size < UINT32_MAX) {
         out_.Cues.push_back(
             TimedCue{start, end, static_cast<std::uint32_t>(texts.size()), static_cast<std::uint32_t>(size)});
+        char* at = texts.Extend(size);
         for (std::size_t k = 0; k < count; ++k) {
-            if (k) texts += '\n';
-            texts.append(lines[k]);
+            if (k) *at++ = '\n';
+            CopyShort(at, lines[k]);
+            at += lines[k].size();
         }
     }
     Discard();
@@ -242,7 +290,7 @@ bool AddReportedCue(TimedCues& cues, std::int64_t startMs, std::int64_t endMs, s
                                [](const TimedCue& c, std::int64_t start) { return c.Start < start; });
     if (at != list.end() && at->Start == added.Start) {
         if (at->End == added.End && cues.Text(*at) == cues.Text(added)) {
-            cues.Texts->resize(textsBefore);
+            cues.Texts->Shorten(textsBefore);
             return false;
         }
         at = list.erase(at);
@@ -270,17 +318,19 @@ void FillTimedStores(CueStores& stores, const TimedCues& cues, UnitRate rate) {
     LineStore::ReserveTogether({&stores.Starts, &stores.Ends, &stores.Texts}, cues.Cues.size());
     LineStore::Appender addStart(stores.Starts), addEnd(stores.Ends), addText(stores.Texts);
     const UnitDivider units(rate);
+    // Every view lies inside the bytes it is added from: the numbers just
+    // written, and the cues' own texts.
     for (const TimedCue& c : cues.Cues) {
         const std::int64_t start = units.AtOrAfter(c.Start), end = units.AtOrAfter(c.End);
         if (end <= start) continue;
         char* const startAt = write;
         write = PutDecimal(write, start);
-        addStart.Add(numberSource, std::string_view(startAt, write - startAt));
+        addStart.AddInside(numberSource, std::string_view(startAt, write - startAt));
         char* const endAt = write;
         write = PutDecimal(write, end);
-        addEnd.Add(endSource, std::string_view(endAt, write - endAt));
+        addEnd.AddInside(endSource, std::string_view(endAt, write - endAt));
         const std::string_view text = cues.Text(c);
-        addText.Add(textSource, text.size() > kMaxLineListEntry ? ClipLineListEntry(text) : text);
+        addText.AddInside(textSource, text.size() > kMaxLineListEntry ? ClipLineListEntry(text) : text);
     }
 }
 

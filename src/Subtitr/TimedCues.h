@@ -1,7 +1,9 @@
 #pragma once
 // Cues timed in milliseconds, as SubRip, WebVTT and ASS files give them, and
 // their turning into the frame-numbered store. Pure rules, no Qt.
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,9 +26,46 @@ struct TimedCue {
     std::uint32_t Offset = 0, Size = 0;  // the text, in TimedCues::Texts
 };
 
+// The cues' texts one after another: a string that a reader may also write
+// into through a pointer, without the zeros a resize would write first.
+class CueTexts {
+public:
+    CueTexts() = default;
+    CueTexts(const CueTexts&) = delete;
+    CueTexts& operator=(const CueTexts&) = delete;
+    ~CueTexts() { Free(); }
+
+    std::size_t size() const { return size_; }
+    operator std::string_view() const { return {data_, size_}; }
+    void reserve(std::size_t bytes) {
+        if (bytes > capacity_) Move(bytes);
+    }
+    // bytes more at the end, for the caller to fill.
+    char* Extend(std::size_t bytes) {
+        if (capacity_ - size_ < bytes) Move(std::max(size_ + bytes, capacity_ * 2));
+        char* at = data_ + size_;
+        size_ += bytes;
+        return at;
+    }
+    void append(std::string_view s) {
+        char* at = Extend(s.size());
+        if (!s.empty()) std::memcpy(at, s.data(), s.size());
+    }
+    CueTexts& operator+=(char c) {
+        *Extend(1) = c;
+        return *this;
+    }
+    void Shorten(std::size_t bytes) { size_ = std::min(size_, bytes); }
+
+private:
+    void Move(std::size_t capacity);
+    void Free();
+    char* data_ = nullptr;
+    std::size_t size_ = 0, capacity_ = 0;
+};
+
 struct TimedCues {
-    using String = std::basic_string<char, std::char_traits<char>, HugePageAllocator<char>>;
-    std::shared_ptr<String> Texts = std::make_shared<String>();
+    std::shared_ptr<CueTexts> Texts = std::make_shared<CueTexts>();
     std::vector<TimedCue, HugePageAllocator<TimedCue>> Cues;
     std::string_view Text(const TimedCue& cue) const { return std::string_view(*Texts).substr(cue.Offset, cue.Size); }
 };

@@ -270,6 +270,31 @@ TEST(SubtitleFile, EachRangeGivesTheSameCueReadAtOnceOrLineByLine) {
         }
 }
 
+// Plain lines of every length up to past 64 bytes, one or two to a cue, are
+// stored as they stand, joined by one LF, whatever the file's line ends.
+TEST(SubtitleFile, PlainLinesOfEveryLengthAreStoredWhole) {
+    const auto clock = [](int seconds) {
+        char out[16];
+        std::snprintf(out, sizeof out, "00:%02d:%02d,000", seconds / 60, seconds % 60);
+        return std::string(out);
+    };
+    std::string file;
+    std::vector<std::string> want;
+    for (int cue = 0; cue < 140; ++cue) {
+        const int n = cue % 70 + 1;
+        std::string line;
+        for (int k = 0; k < n; ++k) line += static_cast<char>('a' + (n + k) % 26);
+        const std::string text = cue < 70 ? line : line + "\n" + line.substr(0, n / 2) + "Z";
+        file += std::to_string(cue + 1) + "\n" + clock(2 * cue) + " --> " + clock(2 * cue + 1) + "\n" + text + "\n\n";
+        want.push_back(text);
+    }
+    for (const std::string& bytes : {file, WithCrLf(file)}) {
+        std::vector<std::string> texts;
+        for (const StoredCue& cue : Load(bytes, {25, 1})) texts.push_back(cue.text);
+        EXPECT_EQ(texts, want);
+    }
+}
+
 // Tags, an ASS block and an "&" at every place a line's bytes may fall in
 // the reader's 16-byte steps come off (or double) where they stand.
 TEST(SubtitleFile, TagsComeOffWhereverTheyStandInALongLine) {
