@@ -97,7 +97,9 @@ struct LineScan {
     unsigned kinds;
 };
 
-// 16 bytes at a time, each looked at once.
+// 16 bytes at a time, each looked at once. Without kWantShown, kShown is
+// left out: for lines already known to begin with a shown byte.
+template <bool kWantShown = true>
 LineScan ScanLine(const char* p, const char* const end) {
     unsigned kinds = 0;
     for (; p < end; p += 16) {
@@ -116,9 +118,12 @@ LineScan ScanLine(const char* p, const char* const end) {
         const unsigned stops = bits(_mm_or_si128(is('\r'), is('\n')));
         const unsigned inside = left >= 16 ? 0xFFFF : (1u << left) - 1;
         const unsigned line = (stops ? (stops & (0 - stops)) - 1 : 0xFFFF) & inside;
-        if (bits(is('-')) & line) kinds |= kDash;
-        if (bits(_mm_or_si128(_mm_or_si128(is('<'), is('{')), is('&'))) & line) kinds |= kCode;
-        if (~bits(_mm_or_si128(is(' '), is('\t'))) & line) kinds |= kShown;
+        const __m128i code = _mm_or_si128(_mm_or_si128(is('<'), is('{')), is('&')), dash = is('-');
+        if (bits(_mm_or_si128(code, dash)) & line) {  // most lines hold neither
+            if (bits(dash) & line) kinds |= kDash;
+            if (bits(code) & line) kinds |= kCode;
+        }
+        if (kWantShown && (~bits(_mm_or_si128(is(' '), is('\t'))) & line)) kinds |= kShown;
         if (stops & inside) return {p + std::countr_zero(stops), kinds};
 #else
         for (const char* const block = p + std::min<std::ptrdiff_t>(end - p, 16); p < block; ++p) {
@@ -318,7 +323,7 @@ private:
                 p = NextLine(q, end_);
                 return true;
             }
-            const LineScan scan = ScanLine(q, end_);
+            const LineScan scan = ScanLine<false>(q, end_);  // the line begins with a shown byte
             const std::string_view line(q, scan.stop - q);
             if (scan.stop == end_ || ((scan.kinds & kDash) && line.find("-->") != std::string_view::npos)) break;
             TakeText(line, scan.kinds);
