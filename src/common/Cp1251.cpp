@@ -76,56 +76,48 @@ void AppendUtf8(std::string& out, char32_t cp) {
     }
 }
 
-bool IsValidUtf8(std::string_view bytes) {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const auto* end = p + bytes.size();
+namespace {
+
+// With kToNul the bytes end at their first NUL, which is found on the way;
+// without it a NUL is one more ASCII byte.
+template <bool kToNul>
+TextBeforeNul CheckUtf8(std::string_view bytes) {
+    const auto* const begin = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* const end = begin + bytes.size();
+    const auto* p = begin;
     char32_t cp;
     while (p < end) {
-        // Runs of ASCII, most of a file, 64 and then eight bytes at a time.
+        // Runs of ASCII (without a NUL, for kToNul), most of a file, 64 and
+        // then eight bytes at a time.
 #if defined(__SSE2__)
         if (end - p >= 64) {
             const auto at = [p](int k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k)); };
-            if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(at(0), at(1)), _mm_or_si128(at(2), at(3)))) == 0) {
+            const __m128i a = at(0), b = at(1), c = at(2), d = at(3);
+            __m128i stop = _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d));
+            if (kToNul) {
+                const __m128i zero = _mm_setzero_si128();
+                stop = _mm_or_si128(stop, _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(a, zero), _mm_cmpeq_epi8(b, zero)),
+                                                       _mm_or_si128(_mm_cmpeq_epi8(c, zero), _mm_cmpeq_epi8(d, zero))));
+            }
+            if (_mm_movemask_epi8(stop) == 0) {
                 p += 64;
                 continue;
             }
         }
 #endif
         std::uint64_t word;
-        if (end - p >= 8 && (std::memcpy(&word, p, 8), (word & 0x8080808080808080ull) == 0)) {
-            p += 8;
-            continue;
-        }
-        const int n = Utf8SequenceAt(p, end, cp);
-        if (n == 0) return false;
-        p += n;
-    }
-    return true;
-}
-
-TextBeforeNul Utf8BeforeNul(std::string_view bytes) {
-    const auto* const begin = reinterpret_cast<const unsigned char*>(bytes.data());
-    const auto* const end = begin + bytes.size();
-    const auto* p = begin;
-    char32_t cp;
-    while (p < end) {
-#if defined(__SSE2__)
-        // 64 bytes of ASCII without a NUL, most of a file, at once.
-        if (end - p >= 64) {
-            const auto at = [p](int k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k)); };
-            const __m128i a = at(0), b = at(1), c = at(2), d = at(3);
-            const __m128i zero = _mm_setzero_si128();
-            const __m128i nul = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(a, zero), _mm_cmpeq_epi8(b, zero)),
-                                             _mm_or_si128(_mm_cmpeq_epi8(c, zero), _mm_cmpeq_epi8(d, zero)));
-            if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d)), nul)) == 0) {
-                p += 64;
+        if (end - p >= 8) {
+            std::memcpy(&word, p, 8);
+            const std::uint64_t zeroBytes = kToNul ? (word - 0x0101010101010101ull) & ~word : 0;
+            if (((word | zeroBytes) & 0x8080808080808080ull) == 0) {
+                p += 8;
                 continue;
             }
         }
-#endif
-        if (*p == 0) return {static_cast<std::size_t>(p - begin), true};
+        if (kToNul && *p == 0) return {static_cast<std::size_t>(p - begin), true};
         const int n = Utf8SequenceAt(p, end, cp);
         if (n == 0) {
+            if (!kToNul) return {bytes.size(), false};
             // No sequence holds a NUL: the text before it is not UTF-8, whether it cut this one short or not.
             const void* nul = std::memchr(p, 0, static_cast<std::size_t>(end - p));
             return {nul ? static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - begin) : bytes.size(), false};
@@ -134,6 +126,12 @@ TextBeforeNul Utf8BeforeNul(std::string_view bytes) {
     }
     return {bytes.size(), true};
 }
+
+}  // namespace
+
+bool IsValidUtf8(std::string_view bytes) { return CheckUtf8<false>(bytes).Utf8; }
+
+TextBeforeNul Utf8BeforeNul(std::string_view bytes) { return CheckUtf8<true>(bytes); }
 
 std::string Cp1251ToUtf8(std::string_view bytes) {
     std::string out;

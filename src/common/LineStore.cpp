@@ -187,6 +187,7 @@ void LineStore::Grow(std::size_t atLeast) {
 }
 
 void LineStore::ReserveTogether(std::initializer_list<LineStore*> stores, std::size_t entries) {
+    if (stores.size() == 0) return;
     const std::size_t each = entries * sizeof(Span);
     bool allEmpty = true;
     for (const LineStore* s : stores) allEmpty = allEmpty && s->count_ == 0;

@@ -31,7 +31,7 @@ struct SharedBytes {
 
 // Blocks from this size on are mapped as whole 2 MiB pages, at a 2 MiB
 // boundary, with huge pages asked for: written fresh, they are then faulted
-// in 512 times less often.
+// in 512 times less often, and at most half of what is mapped goes unused.
 inline constexpr std::size_t kHugeBlock = std::size_t(1) << 20;
 void* MapHugePages(std::size_t size, std::size_t* mapped);
 void UnmapHugePages(void* block, std::size_t size);  // size as asked of MapHugePages
@@ -138,15 +138,7 @@ public:
                 reinterpret_cast<std::uintptr_t>(line.data()) - reinterpret_cast<std::uintptr_t>(from.base);
             if (offset > from.size || line.size() > from.size - offset || line.size() > kMaxLineListEntry)
                 RejectView();
-            if (count_ == capacity_) {
-                store_.count_ = count_;
-                store_.Grow(count_ + 1);
-                spans_ = store_.spans_;
-                capacity_ = store_.capacity_;
-            }
-            spans_[count_++] = Span{static_cast<std::uint32_t>(offset),
-                                    static_cast<std::uint16_t>(from.chunk + (offset >> 32)),
-                                    static_cast<std::uint16_t>(line.size())};
+            AddInside(from, line);
         }
 
         // Add for a view the caller knows to lie inside from's bytes and to be

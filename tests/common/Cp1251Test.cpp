@@ -48,6 +48,7 @@ TEST(Cp1251, Utf8BeforeNulAgreesWithTheSearchAndTheCheckApart) {
         ascii70 + "\xFF" + ascii70,
         ascii70 + ascii70 + "Ёж" + std::string("\0", 1),
         std::string(128, 'b') + "\xE2\x82",
+        std::string("abcdefghijklmnop\0qrstuvwxyz", 27),  // in the second eight
     };
     for (const std::string& c : cases) {
         const std::size_t nul = std::min(c.find('\0'), c.size());
@@ -55,4 +56,7 @@ TEST(Cp1251, Utf8BeforeNulAgreesWithTheSearchAndTheCheckApart) {
         EXPECT_EQ(got.Size, nul) << ::testing::PrintToString(c);
         EXPECT_EQ(got.Utf8, orvo::IsValidUtf8(std::string_view(c).substr(0, nul))) << ::testing::PrintToString(c);
     }
+    // Without the search, a NUL is one more ASCII byte.
+    EXPECT_TRUE(orvo::IsValidUtf8(std::string("abcdefghij\0\xD0\x9F", 13)));
+    EXPECT_FALSE(orvo::IsValidUtf8(std::string("abcdefghij\0\xFF", 12)));
 }
