@@ -111,12 +111,12 @@ double Median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-// A user's load is the first of its kind in the player's run: the pages it
-// writes come fresh from the system, where loads repeated in one process
-// find those of the load before. So each first load runs in a process of
-// its own, made for it: the file read as the player reads it, then its
-// bytes into the stores as the player stores them (at 25 fps for a timed
-// file). Printed: the read, and the storing, in ms.
+// The first load in a run of the player writes pages fresh from the
+// system, where loads repeated in one process may find those of the load
+// before. So each first load runs in a process of its own, made for it: the
+// file read as the player reads it, then its bytes into the stores as the
+// player stores them (at 25 fps for a timed file). Printed: the read, and
+// the storing, in ms.
 int FirstLoad(const char* path) {
     const auto t0 = std::chrono::steady_clock::now();
     std::string bytes = orvo::ReadFileForLoad(path, 4);
@@ -176,7 +176,8 @@ int main(int argc, char** argv) {
     }
     std::vector<double> ratios;
     for (int round = 0; round < 21; ++round) ratios.push_back(Seconds(LoadSubRip) / Seconds(LoadMicroDvd));
-    std::printf("100000 cues, loads repeated in one process, SubRip / MicroDVD: median %.2f\n", Median(ratios));
+    std::printf("100000 cues, loads repeated in one process, SubRip / MicroDVD: median %.2f (goal: at most 2)\n",
+                Median(ratios));
 
     const char* tmp = std::getenv("TMPDIR");
     std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/bench_subformats.XXXXXX";
