@@ -121,12 +121,7 @@ void TForm2::ListSubtitleTracks(const std::vector<std::string>& captions, TrackC
     N15->DeleteItemsFrom(3);
     if (captions.empty()) return;
     (new MenuItem(N15))->SetCaption("-");
-    for (int place = -1; place < int(captions.size()); ++place) {
-        auto* it = new MenuItem(N15);
-        it->SetCaption(place < 0 ? std::string("Нет") : captions[std::size_t(place)]);
-        it->SetChecked(false);
-        it->OnClick = [this, place](QObject* s) { if (subtitleChosen_) subtitleChosen_(s, place); };
-    }
+    AddTrackItems(N15, captions, true, &subtitleChosen_);
 }
 
 void TForm2::ListSoundTracks(const std::vector<std::string>& captions, TrackChosen chosen) {
@@ -135,11 +130,17 @@ void TForm2::ListSoundTracks(const std::vector<std::string>& captions, TrackChos
     if (captions == soundCaptions_) return;
     soundCaptions_ = captions;
     N19->DeleteItemsFrom(0);
-    for (int place = 0; place < int(captions.size()); ++place) {
-        auto* it = new MenuItem(N19);
-        it->SetCaption(captions[std::size_t(place)]);
+    AddTrackItems(N19, captions, false, &soundChosen_);
+}
+
+// One unchecked item a track, after "Нет" (place -1) where there is one.
+void TForm2::AddTrackItems(MenuItem* menu, const std::vector<std::string>& captions, bool withNone,
+                           const TrackChosen* chosen) {
+    for (int place = withNone ? -1 : 0; place < int(captions.size()); ++place) {
+        auto* it = new MenuItem(menu);
+        it->SetCaption(place < 0 ? std::string("Нет") : captions[std::size_t(place)]);
         it->SetChecked(false);
-        it->OnClick = [this, place](QObject* s) { if (soundChosen_) soundChosen_(s, place); };
+        it->OnClick = [chosen, place](QObject* s) { if (*chosen) (*chosen)(s, place); };
     }
 }
 

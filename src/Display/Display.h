@@ -74,6 +74,8 @@ private:
     void FormMonitorsChanged(QObject* Sender);
 
     void CheckOne(orvo::forms::MenuItem* menu, int from, int place);
+    void AddTrackItems(orvo::forms::MenuItem* menu, const std::vector<std::string>& captions, bool withNone,
+                       const TrackChosen* chosen);
 
     std::vector<std::string> subtitleCaptions_, soundCaptions_;
     TrackChosen subtitleChosen_, soundChosen_;
