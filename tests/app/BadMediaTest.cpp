@@ -468,8 +468,8 @@ protected:
                 }));
                 r.inspectBox(shown);
             }
-            QProcess::execute("xdotool", {"windowfocus", "--sync", box});
-            ASSERT_EQ(QProcess::execute("xdotool", {"key", "Return"}), 0);
+            RunTool("xdotool", {"windowfocus", "--sync", box});
+            ASSERT_EQ(RunTool("xdotool", {"key", "Return"}), 0);
             ASSERT_TRUE(WaitUntil([&] { return WindowNames(pid) == QStringList{main}; }))
                 << WindowNames(pid).join(", ").toStdString();
         }
@@ -478,19 +478,19 @@ protected:
         // play from the menu's keyboard shortcut plays it.
         const QString mainId = WindowId(pid, main);
         ASSERT_FALSE(mainId.isEmpty());
-        QProcess::execute("xdotool", {"windowfocus", "--sync", mainId});
-        ASSERT_EQ(QProcess::execute("xdotool", {"key", "--clearmodifiers", "ctrl+o"}), 0);
+        RunTool("xdotool", {"windowfocus", "--sync", mainId});
+        ASSERT_EQ(RunTool("xdotool", {"key", "--clearmodifiers", "ctrl+o"}), 0);
         QString dialog;
         ASSERT_TRUE(WaitUntil([&] {
             for (const QString& name : WindowNames(pid))
                 if (name != main && name != video) dialog = WindowId(pid, name);
             return !dialog.isEmpty();
         }));
-        QProcess::execute("xdotool", {"windowfocus", "--sync", dialog});
+        RunTool("xdotool", {"windowfocus", "--sync", dialog});
         ASSERT_TRUE(WaitUntil([&] { return XDoOutput({"getwindowfocus"}) == dialog; }));
         const QString good = QStringLiteral(ORVO_CLIPS_DIR "/clip320.avi");
-        ASSERT_EQ(QProcess::execute("xdotool", {"type", "--delay", "5", good}), 0);
-        ASSERT_EQ(QProcess::execute("xdotool", {"key", "Return"}), 0);
+        ASSERT_EQ(RunTool("xdotool", {"type", "--delay", "5", good}), 0);
+        ASSERT_EQ(RunTool("xdotool", {"key", "Return"}), 0);
         const QString goodMain = "Orvo Player 0.9 - [" + good + "]";
         const QString goodVideo = "Просмотр - [" + good + "]";
         ASSERT_TRUE(WaitUntil([&] {
@@ -499,8 +499,8 @@ protected:
             return windows == QStringList{goodMain};
         })) << windows.join(", ").toStdString();
         const QString goodMainId = WindowId(pid, goodMain);
-        QProcess::execute("xdotool", {"windowfocus", "--sync", goodMainId});
-        ASSERT_EQ(QProcess::execute("xdotool", {"key", "--clearmodifiers", "ctrl+s"}), 0);
+        RunTool("xdotool", {"windowfocus", "--sync", goodMainId});
+        ASSERT_EQ(RunTool("xdotool", {"key", "--clearmodifiers", "ctrl+s"}), 0);
         ASSERT_TRUE(WaitUntil([&] { return WindowNames(pid).contains(goodVideo); }));
         ASSERT_TRUE(MoveItsControlWindowAside(pid));
         int first = -1;
@@ -562,8 +562,8 @@ TEST(EngineLibraryRun, AWantingLibraryGivesTheErrorBoxAndTheProgramGoesOn) {
             return windows.contains(main) && windows.contains("orvo");
         })) << windows.join(", ").toStdString();
         EXPECT_FALSE(windows.contains("Просмотр - [" + clip + "]"));
-        QProcess::execute("xdotool", {"windowfocus", "--sync", WindowId(pid, "orvo")});
-        ASSERT_EQ(QProcess::execute("xdotool", {"key", "Return"}), 0);
+        RunTool("xdotool", {"windowfocus", "--sync", WindowId(pid, "orvo")});
+        ASSERT_EQ(RunTool("xdotool", {"key", "Return"}), 0);
         EXPECT_TRUE(WaitUntil([&] { return WindowNames(pid) == QStringList{main}; }))
             << WindowNames(pid).join(", ").toStdString();
         EXPECT_EQ(orvo.state(), QProcess::Running);

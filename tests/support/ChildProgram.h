@@ -15,6 +15,7 @@
 #include <csignal>
 
 #include "support/TiedChild.h"
+#include "support/Tools.h"
 
 namespace orvo::test {
 
@@ -90,8 +91,8 @@ inline bool MoveItsControlWindowAside(qint64 pid) {
     // The control window is 423 x 194.
     const QRect primary = QGuiApplication::primaryScreen()->geometry();
     const QPoint to(primary.right() - 423 - 20, primary.bottom() - 194 - 20);
-    return QProcess::execute(QStringLiteral("xdotool"), {"windowmove", "--sync", window, QString::number(to.x()),
-                                                          QString::number(to.y())}) == 0;
+    return RunTool(QStringLiteral("xdotool"),
+                   {"windowmove", "--sync", window, QString::number(to.x()), QString::number(to.y())}) == 0;
 }
 inline bool MoveItsControlWindowAside(const ChildProgram& program) { return MoveItsControlWindowAside(program.Pid()); }
 

@@ -21,6 +21,8 @@
 #include <typeinfo>
 #include <vector>
 
+#include "support/Tools.h"
+
 namespace orvo::test {
 
 constexpr int kTimeoutMs = 20000;
@@ -104,12 +106,31 @@ std::shared_ptr<bool> OnModal(std::function<void(T*)> act, int timeoutMs = kTime
         act(w);
         // An act that failed half-way leaves its window up: close it, or
         // the call that showed it would never return.
-        if (::testing::Test::HasFailure() && widget && widget->isVisible()) {
-            if (auto* dialog = qobject_cast<QDialog*>(widget.data()))
+        const auto close = [](QWidget* up) {
+            if (auto* dialog = qobject_cast<QDialog*>(up))
                 dialog->reject();
             else
-                widget->close();
+                up->close();
+        };
+        if (::testing::Test::HasFailure() && widget && widget->isVisible()) {
+            close(widget);
+            return;
         }
+        // So does one whose last input was lost (a click that reached a
+        // window going away): once the window has had timeoutMs to go, it
+        // fails the test and is closed.
+        QPointer<QWindow> window = widget ? widget->windowHandle() : nullptr;
+        if (!window || !widget->isVisible()) return;
+        auto gone = std::make_shared<bool>(false);
+        const auto hidden = QObject::connect(window, &QWindow::visibleChanged, [gone](bool visible) {
+            if (!visible) *gone = true;
+        });
+        QTimer::singleShot(timeoutMs, [=] {
+            QObject::disconnect(hidden);
+            if (*gone || !widget || !widget->isVisible()) return;
+            ADD_FAILURE() << "the modal window (" << typeid(T).name() << ") was left up by its act";
+            close(widget);
+        });
     });
     timer->start();
     return done;
@@ -155,7 +176,7 @@ inline void RoutedRelease(QWidget* window, QPoint at, Qt::MouseButton button = Q
 inline void RoutedMove(QWidget* window, QPoint at) { QTest::mouseMove(window->windowHandle(), at); }
 
 // Real X input through the XTEST extension; returns xdotool's exit code.
-inline int XDo(const QStringList& args) { return QProcess::execute(QStringLiteral("xdotool"), args); }
+inline int XDo(const QStringList& args) { return RunTool(QStringLiteral("xdotool"), args); }
 
 // xdotool's --sync waits for the pointer to move, so a move to where it
 // already is would wait for nothing.
