@@ -24,6 +24,7 @@
 #include "support/AppHarness.h"
 #include "support/GuiTest.h"
 #include "support/SubtitleFiles.h"
+#include "support/XWindows.h"
 
 using namespace orvo::test;
 using orvo::forms::clBlack;
@@ -363,10 +364,16 @@ TEST(SettingsDialog, TheFontDialogAnswersEscAndEnterAsAWhole) {
                 walk.choose(dialog);
                 chosen = dialog->findChild<QFontDialog*>("faces")->currentFont();
                 colour = dialog->findChild<QComboBox*>("color")->currentData().toInt();
+                const auto id = static_cast<xcb_window_t>(dialog->winId());
                 EXPECT_EQ(XKeys(walk.key), 0);
                 // The whole dialog goes, never its chooser alone.
                 EXPECT_TRUE(WaitUntil([dialog] { return !dialog->isVisible(); }))
                     << "left up; the chooser " << (FamilyList(dialog)->isVisible() ? "shown" : "gone");
+                // Gone from the server too, so that the next click cannot reach it.
+                EXPECT_TRUE(WaitUntil([id] {
+                    QGuiApplication::sync();
+                    return !x::Viewable(id);
+                }));
             });
             EXPECT_EQ(XClickAt(OnScreen(Form5->Button3)), 0);
             EXPECT_TRUE(WaitUntil([&] { return *answered && QApplication::activeModalWidget() == settings; }));
@@ -380,6 +387,8 @@ TEST(SettingsDialog, TheFontDialogAnswersEscAndEnterAsAWhole) {
             }
             ExpectSampleAtItsSize();
             ASSERT_TRUE(WaitActive(settings));
+            // The manager has taken the dialog's frame away before the next click.
+            ASSERT_TRUE(x::WindowManagerRoundTrip(static_cast<xcb_window_t>(settings->winId())));
         }
         EXPECT_EQ(XClickAt(OnScreen(Form5->Button4)), 0);
     });
