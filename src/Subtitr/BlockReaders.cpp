@@ -257,12 +257,9 @@ public:
     }
 
 private:
+    // Every line is a view of the text the raw lines' source adopted.
     void AddRaw(std::string_view line) {
-        if (raw_) raw_->add.Add(raw_->source, line.size() > kMaxLineListEntry ? ClipLineListEntry(line) : line);
-    }
-    // The lines of a usual block, all taken from the text and clipped.
-    void AddRawInside(std::string_view line) {
-        raw_->add.AddInside(raw_->source, line.size() > kMaxLineListEntry ? ClipLineListEntry(line) : line);
+        if (raw_) raw_->add.AddInside(raw_->source, line.size() > kMaxLineListEntry ? ClipLineListEntry(line) : line);
     }
 
     void Line(std::string_view line, unsigned kinds) {
@@ -312,12 +309,10 @@ private:
             if (q == end_ || *q == ' ' || *q == '\t') break;  // the end, or a line that may be blank
             if (IsBreak(*q)) {
                 // The empty line that closes the block.
-                if (raw_) {
-                    if (!counter.empty()) AddRawInside(counter);
-                    AddRawInside(rangeLine);
-                    for (const std::string_view line : lines_) AddRawInside(line);
-                    AddRawInside(std::string_view(q, 0));
-                }
+                if (!counter.empty()) AddRaw(counter);
+                AddRaw(rangeLine);
+                for (const std::string_view line : lines_) AddRaw(line);
+                AddRaw(std::string_view(q, 0));
                 cue_ = range;
                 Finish();
                 p = NextLine(q, end_);

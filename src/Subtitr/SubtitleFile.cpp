@@ -60,16 +60,13 @@ SubtitleFormat DetectSubtitleFormat(std::string_view text) {
 SubtitleLoad LoadSubtitleBytes(const SharedBytes& file) {
     SubtitleLoad load;
     const SharedBytes text = SubtitleText(file);
-    // Frame-numbered: today's rule, which finds the text's NUL by itself.
-    if (text.bytes.starts_with('{')) {
-        load.Format = SubtitleFormat::MicroDvd;
-        load.Stores = LoadCueStores(text);
-        return load;
-    }
-    // The text ends at its first NUL, as every line list does.
-    const TextBeforeNul before = Utf8BeforeNul(text.bytes);
+    // The text ends at its first NUL, as every line list does; a
+    // frame-numbered one (a first "{") is left to today's rule, which finds
+    // the NUL by itself.
+    const bool framed = text.bytes.starts_with('{');
+    const TextBeforeNul before = framed ? TextBeforeNul{0, true} : Utf8BeforeNul(text.bytes);
     const std::string_view upToNul = text.bytes.substr(0, before.Size);
-    load.Format = DetectSubtitleFormat(upToNul);
+    load.Format = framed ? SubtitleFormat::MicroDvd : DetectSubtitleFormat(upToNul);
     if (load.Format == SubtitleFormat::MicroDvd || load.Format == SubtitleFormat::Lines) {
         load.Stores = LoadCueStores(text);
         return load;

@@ -6,9 +6,8 @@
 #include <optional>
 #include <string_view>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "common/ByteMask.h"
+
 
 namespace orvo {
 
@@ -42,26 +41,7 @@ public:
 private:
     // Bit i for text_[from + i] being CR or LF; nothing past the end.
     std::uint64_t BreakMask(std::size_t from) const {
-        const char* p = text_.data() + from;
-        const std::size_t left = text_.size() - from;
-        char tail[64];
-        if (left < 64) {
-            std::memset(tail, 0, sizeof tail);
-            std::memcpy(tail, p, left);
-            p = tail;
-        }
-        std::uint64_t m = 0;
-#if defined(__SSE2__)
-        const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
-        for (int i = 0; i < 64; i += 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-            const __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf));
-            m |= std::uint64_t(static_cast<unsigned>(_mm_movemask_epi8(stop))) << i;
-        }
-#else
-        for (int i = 0; i < 64; ++i) m |= std::uint64_t(p[i] == '\r' || p[i] == '\n') << i;
-#endif
-        return m;
+        return ByteMask64<'\r', '\n'>(text_.data() + from, text_.data() + text_.size());
     }
 
     std::string_view text_;

@@ -10,11 +10,9 @@
 
 #include <sys/mman.h>
 
+#include "common/ByteMask.h"
 #include "common/TextFile.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace orvo {
 
@@ -26,27 +24,7 @@ constexpr std::size_t kLargestOwnChunk = 1u << 20;
 constexpr std::size_t kMappedSpans = 1u << 20;
 
 // Bit i stands for byte p[i] being CR, LF or NUL; past end the bytes read as NUL.
-inline std::uint64_t StopMask(const char* p, const char* end) {
-    char tail[64];
-    if (end - p < 64) {
-        std::memset(tail, 0, sizeof tail);
-        std::memcpy(tail, p, static_cast<std::size_t>(end - p));
-        p = tail;
-    }
-    std::uint64_t m = 0;
-#if defined(__SSE2__)
-    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), nul = _mm_setzero_si128();
-    for (int i = 0; i < 64; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)),
-                                          _mm_cmpeq_epi8(v, nul));
-        m |= std::uint64_t(static_cast<unsigned>(_mm_movemask_epi8(stop))) << i;
-    }
-#else
-    for (int i = 0; i < 64; ++i) m |= std::uint64_t(p[i] == '\r' || p[i] == '\n' || p[i] == '\0') << i;
-#endif
-    return m;
-}
+inline std::uint64_t StopMask(const char* p, const char* end) { return ByteMask64<'\r', '\n', '\0'>(p, end); }
 
 }  // namespace
 

@@ -5,9 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include <bit>
 #include <cerrno>
@@ -16,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/ByteMask.h"
 #include "common/Errors.h"
 
 namespace orvo {
@@ -159,25 +157,7 @@ std::size_t MostLineEntries(const std::string& text) {
     const char* p = text.data();
     const char* const end = p + text.size();
     for (; p < end; p += 64) {
-        char block[64] = {};
-        const char* from = p;
-        if (end - p < 64) {
-            std::memcpy(block, p, static_cast<std::size_t>(end - p));
-            from = block;
-        }
-        std::uint64_t lf = 0, cr = 0;
-#if defined(__SSE2__)
-        for (int i = 0; i < 64; i += 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
-            lf |= std::uint64_t(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))))) << i;
-            cr |= std::uint64_t(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))))) << i;
-        }
-#else
-        for (int i = 0; i < 64; ++i) {
-            lf |= std::uint64_t(from[i] == '\n') << i;
-            cr |= std::uint64_t(from[i] == '\r') << i;
-        }
-#endif
+        const std::uint64_t lf = ByteMask64<'\n'>(p, end), cr = ByteMask64<'\r'>(p, end);
         const bool lfNext = end - p > 64 && p[64] == '\n';
         const std::uint64_t crBeforeLf = cr & (lf >> 1 | std::uint64_t(lfNext) << 63);
         breaks += SetBits(lf | (cr & ~crBeforeLf));
